@@ -1,0 +1,17 @@
+// Messages of input/output errors by platform error code.
+#include "app/error.h"
+
+#include "app/text.h"
+
+std::string IoErrorMessage(unsigned long code) {
+  switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case 106: return "Invalid numeric input";
+    default: return Format("I/O error %lu", code);
+  }
+}

@@ -1,0 +1,25 @@
+// The program's one error type: every failure travels as a message text, and the window
+// framework shows it in the error box unless it is a silent abort.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+class Error : public std::runtime_error {
+ public:
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
+
+  // An abort that ends the current event without telling the user anything.
+  static Error SilentAbort() { return Error(std::string(), true); }
+  bool Silent() const { return silent_; }
+
+ private:
+  Error(const std::string& message, bool silent) : std::runtime_error(message), silent_(silent) {}
+  bool silent_ = false;
+};
+
+// The text of an input/output error raised for a platform error code, as users of the
+// packaging-machine software have always seen it ("File access denied", "I/O error 32", ...).
+std::string IoErrorMessage(unsigned long code);
+
+inline Error IoError(unsigned long code) { return Error(IoErrorMessage(code)); }

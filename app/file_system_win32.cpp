@@ -1,0 +1,28 @@
+// File-system helpers over the ANSI Win32 functions.
+#include "app/file_system_win32.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "app/error.h"
+
+std::string ExecutablePath() {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) throw IoError(GetLastError());
+    if (length < buffer.size()) return std::string(buffer.data(), length);
+    buffer.resize(buffer.size() * 2);  // the path was cut; ask again with room for it
+  }
+}
+
+bool DirectoryExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void EnsureDirectory(const std::string& path) {
+  if (DirectoryExists(path)) return;
+  if (!CreateDirectoryA(path.c_str(), nullptr)) throw IoError(GetLastError());
+}

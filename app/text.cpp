@@ -1,0 +1,81 @@
+// Code page 950 byte-string helpers.
+#include "app/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+std::string Format(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, pattern, copy);
+  va_end(copy);
+  std::string result;
+  if (length > 0) {
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), pattern, args);
+    result.assign(buffer.data(), static_cast<size_t>(length));
+  }
+  va_end(args);
+  return result;
+}
+
+namespace {
+
+char LowerAsciiByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char UpperAsciiByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string UpperAscii(const std::string& text) {
+  std::string result = text;
+  for (size_t i = 0; i < result.size(); ++i) {
+    if (IsLeadByte(static_cast<unsigned char>(result[i])) && i + 1 < result.size()) {
+      ++i;  // the trail byte may be a letter; it belongs to the two-byte character
+      continue;
+    }
+    result[i] = UpperAsciiByte(result[i]);
+  }
+  return result;
+}
+
+PathParts SplitPath(const std::string& path) {
+  size_t split = 0;  // one past the last delimiter
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+      ++i;
+      continue;
+    }
+    if (path[i] == '\\' || path[i] == ':') split = i + 1;
+  }
+  return {path.substr(0, split), path.substr(split)};
+}
+
+std::string ApplicationTitle(const std::string& exeFileName) {
+  std::string title;
+  bool first = true;
+  for (size_t i = 0; i < exeFileName.size(); ++i) {
+    char c = exeFileName[i];
+    if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < exeFileName.size()) {
+      title += c;
+      title += exeFileName[++i];
+    } else if (c == '.') {
+      break;
+    } else {
+      title += first ? c : LowerAsciiByte(c);
+    }
+    first = false;
+  }
+  return title;
+}
+
+std::string ErrorBoxText(const std::string& message) {
+  // Every trail byte of a two-byte character is above '.', so looking at the last byte is
+  // the same as looking at the last character.
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}

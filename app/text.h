@@ -1,0 +1,30 @@
+// Helpers for code page 950 byte strings. Text is never converted to Unicode: a Big5 character is
+// two bytes, and its second byte may look like '\\' or a letter, so every byte-wise scan here
+// steps over whole characters.
+#pragma once
+
+#include <string>
+
+// True for the first byte of a two-byte character in code page 950.
+bool IsLeadByte(unsigned char byte);
+
+// printf-style formatting into a std::string.
+std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+// Upper-cases the single-byte letters a to z; two-byte characters stay as they are.
+std::string UpperAscii(const std::string& text);
+
+// A full path split after its last '\\' or ':' (the directory keeps its trailing delimiter).
+struct PathParts {
+  std::string directory;
+  std::string fileName;
+};
+PathParts SplitPath(const std::string& path);
+
+// The application title: the file name up to its first '.', every character after the first
+// lower-cased (KORVAVSJVM.EXE gives Korvavsjvm).
+std::string ApplicationTitle(const std::string& exeFileName);
+
+// The text of the error box: a '.' is appended when the message is not empty and its last
+// character compares greater than '.' (so "abc" gets one, "abc!" and "abc." do not).
+std::string ErrorBoxText(const std::string& message);

@@ -1,0 +1,40 @@
+# Shared environment of the project's scripts: paths, the Wine prefix of our own, and a private X
+# display. Sourced, never run.
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export ROOT
+export WINEPREFIX="$ROOT/build/wineprefix"
+export WINEDEBUG=-all
+# No Mono/Gecko installer dialogs when a prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# The program lives in code page 950; under Wine the ANSI code page follows LANG.
+export LANG=zh_TW.UTF-8
+export LC_ALL=zh_TW.UTF-8
+
+# Starts Xvfb on a free display unless one is given, exports DISPLAY and remembers the pid so
+# StopServers ends only what we started.
+XVFB_PID=
+StartXvfb() {
+  local n
+  for n in $(seq 91 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    local i
+    for i in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  echo "could not start Xvfb" >&2
+  return 1
+}
+
+StopServers() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
+  fi
+}

@@ -1,0 +1,174 @@
+"""Harness for end-to-end tests: installs the real program under a chosen name in a fresh
+folder, starts it under Wine, and works it through korva-driver the way a user would.
+
+Texts are compared as code page 950 bytes, exactly as the program holds them."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXE = os.environ.get("KORVA_EXE", os.path.join(ROOT, "build", "win", "KORVAvsJVM.exe"))
+DRIVER = os.environ.get("KORVA_DRIVER", os.path.join(ROOT, "build", "win", "korva-driver.exe"))
+MAIN = "Tmain_BAG"
+
+
+def big5(text):
+    return text.encode("cp950")
+
+
+def windows_path(path):
+    """How a Unix path looks to the program under Wine (drive Z: is the Unix root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def unescape(raw):
+    """Undoes the driver's escaping of \\, CR, LF and tab; two-byte characters pass whole."""
+    out = bytearray()
+    i = 0
+    while i < len(raw):
+        b = raw[i]
+        if 0x81 <= b <= 0xFE and i + 1 < len(raw):
+            out += raw[i:i + 2]
+            i += 2
+        elif b == 0x5C and i + 1 < len(raw):
+            out += {ord("\\"): b"\\", ord("r"): b"\r", ord("n"): b"\n", ord("t"): b"\t"}[raw[i + 1]]
+            i += 2
+        else:
+            out.append(b)
+            i += 1
+    return bytes(out)
+
+
+class Control:
+    def __init__(self, fields):
+        self.name = fields[0].decode()
+        self.cls = fields[1].decode()
+        self.id = int(fields[2])
+        self.shown = fields[3] == b"1"      # its own visible style
+        self.visible = fields[4] == b"1"    # really on screen (its parents shown too)
+        self.enabled = fields[5] == b"1"
+        self.checked = {b"1": True, b"0": False}.get(fields[6])
+        self.rect = tuple(int(v) for v in fields[7].split(b","))
+        self.text = unescape(fields[8])
+
+
+class Driver:
+    @staticmethod
+    def run(*args, check=True, timeout=60):
+        # Output goes through files, not pipes: a Wine process may start the Wine server and
+        # its services, which inherit the pipes and would keep them open long after.
+        argv = ["wine", DRIVER, *[a if isinstance(a, str) else a.decode("cp950") for a in args]]
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            code = subprocess.run(argv, stdout=out, stderr=err, timeout=timeout).returncode
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(argv, code, out.read(), err.read())
+        if check and result.returncode != 0:
+            raise AssertionError("korva-driver %s failed: %s" % (" ".join(map(str, args)),
+                                                                 result.stderr.decode(errors="replace")))
+        return result
+
+
+class Program:
+    """One installed copy of the program in a folder of its own."""
+
+    def __init__(self, name, folder=None):
+        self.folder = folder or tempfile.mkdtemp(prefix="korva-e2e-")
+        self.name = name
+        self.path = os.path.join(self.folder, name)
+        shutil.copyfile(EXE, self.path)
+        self.proc = None
+
+    # Files beside the program.
+    def file(self, name):
+        return os.path.join(self.folder, name)
+
+    def write_settings(self, text):
+        with open(self.file("APinfo.ini"), "wb") as f:
+            f.write(big5(text.replace("\n", "\r\n")))
+
+    def read_settings(self):
+        with open(self.file("APinfo.ini"), "rb") as f:
+            return f.read()
+
+    def start(self, wait_window=True):
+        # The driver finds windows by class: another copy still open would answer instead.
+        Driver.run("gone", MAIN, "10000")
+        self.proc = subprocess.Popen(["wine", self.path], cwd=self.folder,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if wait_window:
+            self.wait_window()
+        return self
+
+    def wait_window(self, ms=20000):
+        Driver.run("wait", MAIN, str(ms))
+
+    def dump(self):
+        out = Driver.run("dump", MAIN).stdout
+        controls = {}
+        for line in out.split(b"\n"):
+            if line:
+                control = Control(line.split(b"\t"))
+                controls.setdefault(control.name, control)
+        return controls
+
+    def rect(self):
+        return tuple(int(v) for v in Driver.run("rect", MAIN).stdout.split())
+
+    def page(self):
+        return int(Driver.run("tab", MAIN).stdout)
+
+    def message_box(self, ms=10000):
+        out = Driver.run("msgbox", str(ms)).stdout
+        box = {}
+        for line in out.split(b"\n"):
+            if line:
+                key, _, value = line.partition(b"\t")
+                box[key.decode()] = unescape(value)
+        return box
+
+    def no_message_box(self, ms=500):
+        return Driver.run("msgbox", str(ms), check=False).returncode != 0
+
+    def answer(self, button=None):
+        Driver.run("answer", "10000", *([button] if button else []))
+
+    def close(self):
+        Driver.run("close", MAIN)
+
+    def wait_exit(self, seconds=20):
+        return self.proc.wait(timeout=seconds)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            Driver.run("close", MAIN, check=False)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def remove(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Skips, with the reason, when the display and Wine prefix of scripts/test are missing."""
+
+    def setUp(self):
+        if not os.environ.get("DISPLAY") or not os.environ.get("WINEPREFIX"):
+            self.skipTest("needs DISPLAY and WINEPREFIX: run through scripts/test")
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+            program.remove()
+
+    def install(self, name, folder=None):
+        program = Program(name, folder)
+        self.programs.append(program)
+        return program

@@ -1,0 +1,376 @@
+// korva-driver: a console program, run in the same Wine prefix as the program under test, that
+// finds the program's windows and works them the way a user would: reads controls, types into
+// edits, clicks buttons, reads list boxes and answers message boxes. Output is the controls' own
+// code page 950 bytes.
+//
+//   korva-driver wait CLASS [ms]          wait until a visible window of CLASS exists
+//   korva-driver dump CLASS               the window and every control under it, one per line:
+//                                         name, class, id, shown, visible, enabled, checked,
+//                                         x,y,w,h, text (\\ \r \n \t escaped)
+//   korva-driver text CLASS NAME          one control's text, raw
+//   korva-driver settext CLASS NAME TEXT  set an edit's text (the program sees a change)
+//   korva-driver click CLASS NAME         click a button (posted, so a box it opens cannot
+//                                         block the driver); refused when hidden or disabled
+//   korva-driver list CLASS NAME          a list box's items, one per line
+//   korva-driver tab CLASS                index of the page shown
+//   korva-driver page CLASS INDEX         click the tab of a page
+//   korva-driver rect CLASS               left top width height of the window
+//   korva-driver msgbox [ms]              wait for a message box of the program: caption, text,
+//                                         icon (stop/none/other), buttons
+//   korva-driver answer [ms] [BUTTON]     press a message box's button (the first one if none
+//                                         is named)
+//   korva-driver close CLASS              ask the window to close, as its close box does
+//   korva-driver gone CLASS [ms]          wait until no window of CLASS exists
+// Exit code 0 on success, 1 when something was not found, 2 on bad usage.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ui/control_ids.h"
+
+namespace {
+
+constexpr DWORD kDefaultWaitMs = 10000;
+
+void Print(const std::string& text) { fwrite(text.data(), 1, text.size(), stdout); }
+
+int Fail(const std::string& text) {
+  fprintf(stderr, "%s\n", text.c_str());
+  return 1;
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (IsDBCSLeadByteEx(950, static_cast<BYTE>(c)) && i + 1 < text.size()) {
+      out += c;
+      out += text[++i];  // a trail byte may be '\\' and is not escaped
+      continue;
+    }
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string WindowText(HWND hwnd) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return "";
+  std::vector<char> buffer(length + 2);
+  DWORD_PTR got = 0;
+  SendMessageTimeoutA(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                      SMTO_ABORTIFHUNG, 5000, &got);
+  return std::string(buffer.data(), got);
+}
+
+std::string ClassName(HWND hwnd) {
+  char name[256] = "";
+  GetClassNameA(hwnd, name, sizeof(name));
+  return name;
+}
+
+const char* ControlNameOf(int id) {
+  for (const ControlName& c : kControlNames)
+    if (c.id == id) return c.name;
+  return "-";
+}
+
+int ControlIdOf(const std::string& name) {
+  for (const ControlName& c : kControlNames)
+    if (name == c.name) return c.id;
+  return -1;
+}
+
+HWND WaitForWindow(const char* className, DWORD waitMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND hwnd = FindWindowA(className, nullptr);
+    if (hwnd && IsWindowVisible(hwnd)) return hwnd;
+    if (GetTickCount() - start >= waitMs) return nullptr;
+    Sleep(50);
+  }
+}
+
+std::vector<HWND> Descendants(HWND parent) {
+  std::vector<HWND> all;
+  EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+HWND FindControl(HWND window, const std::string& name) {
+  int id = ControlIdOf(name);
+  if (id < 0) return nullptr;
+  for (HWND child : Descendants(window))
+    if (GetDlgCtrlID(child) == id) return child;
+  return nullptr;
+}
+
+std::string CheckState(HWND hwnd) {
+  if (ClassName(hwnd) != "Button") return "-";
+  LONG type = GetWindowLongA(hwnd, GWL_STYLE) & BS_TYPEMASK;
+  bool checkable = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+                   type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE;
+  if (!checkable) return "-";
+  return SendMessageA(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED ? "1" : "0";
+}
+
+std::string DumpLine(const std::string& name, HWND hwnd) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  HWND parent = GetParent(hwnd);
+  if (parent && (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD))
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+  char geometry[64];
+  snprintf(geometry, sizeof(geometry), "%ld,%ld,%ld,%ld", r.left, r.top, r.right - r.left, r.bottom - r.top);
+  bool shown = GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE;
+  return name + "\t" + ClassName(hwnd) + "\t" + std::to_string(GetDlgCtrlID(hwnd)) + "\t" +
+         (shown ? "1" : "0") + "\t" + (IsWindowVisible(hwnd) ? "1" : "0") + "\t" +
+         (IsWindowEnabled(hwnd) ? "1" : "0") + "\t" + CheckState(hwnd) + "\t" + geometry + "\t" +
+         Escaped(WindowText(hwnd)) + "\n";
+}
+
+// Message boxes of the program: dialogs of the program's process (or any, before its main
+// window exists).
+std::vector<HWND> MessageBoxes() {
+  struct Search {
+    DWORD process = 0;
+    std::vector<HWND> found;
+  } search;
+  if (HWND main = FindWindowA("Tmain_BAG", nullptr)) GetWindowThreadProcessId(main, &search.process);
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        DWORD process = 0;
+        GetWindowThreadProcessId(hwnd, &process);
+        if (ClassName(hwnd) == "#32770" && IsWindowVisible(hwnd) && (!s->process || process == s->process))
+          s->found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForMessageBox(DWORD waitMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    std::vector<HWND> boxes = MessageBoxes();
+    if (!boxes.empty()) return boxes.front();
+    if (GetTickCount() - start >= waitMs) return nullptr;
+    Sleep(50);
+  }
+}
+
+std::vector<HWND> BoxButtons(HWND box) {
+  std::vector<HWND> buttons;
+  for (HWND child : Descendants(box))
+    if (ClassName(child) == "Button" && IsWindowVisible(child)) buttons.push_back(child);
+  return buttons;
+}
+
+// The 32x32 pixels of a screen area, or of an icon drawn on a given background.
+std::vector<COLORREF> Pixels(HDC source, int x, int y) {
+  std::vector<COLORREF> pixels;
+  for (int row = 0; row < 32; ++row)
+    for (int column = 0; column < 32; ++column) pixels.push_back(GetPixel(source, x + column, y + row));
+  return pixels;
+}
+
+// Which icon a box shows: the screen under the icon control is compared with the stop icon drawn
+// here, since the program's icon handles mean nothing in this process.
+std::string IconOnScreen(HWND iconControl) {
+  RECT r;
+  GetWindowRect(iconControl, &r);
+  HDC screen = GetDC(nullptr);
+  std::vector<COLORREF> shown = Pixels(screen, r.left, r.top);
+  ReleaseDC(nullptr, screen);
+
+  HDC memory = CreateCompatibleDC(nullptr);
+  HDC reference = GetDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(reference, 32, 32);
+  ReleaseDC(nullptr, reference);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  RECT all = {0, 0, 32, 32};
+  HBRUSH background = CreateSolidBrush(shown.front());  // a corner shows the box's face colour
+  FillRect(memory, &all, background);
+  DeleteObject(background);
+  DrawIconEx(memory, 0, 0, LoadIconA(nullptr, IDI_HAND), 32, 32, 0, nullptr, DI_NORMAL);
+  std::vector<COLORREF> stop = Pixels(memory, 0, 0);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+
+  int differing = 0;
+  for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != stop[i];
+  return differing < 32 ? "stop" : "other";
+}
+
+std::string BoxIcon(HWND box) {
+  for (HWND child : Descendants(box)) {
+    if (ClassName(child) != "Static" || !IsWindowVisible(child)) continue;
+    if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
+    if (!SendMessageA(child, STM_GETICON, 0, 0)) continue;
+    return IconOnScreen(child);
+  }
+  return "none";
+}
+
+std::string BoxText(HWND box) {
+  // The message is the box's static text control (id 0xFFFF on Windows and Wine alike).
+  HWND text = GetDlgItem(box, 0xFFFF);
+  return text ? WindowText(text) : "";
+}
+
+DWORD WaitArg(int argc, char** argv, int index) {
+  return argc > index ? static_cast<DWORD>(strtoul(argv[index], nullptr, 10)) : kDefaultWaitMs;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string command = argv[1];
+
+  if (command == "msgbox" || command == "answer") {
+    HWND box = WaitForMessageBox(WaitArg(argc, argv, 2));
+    if (!box) return Fail("no message box");
+    std::vector<HWND> buttons = BoxButtons(box);
+    if (command == "msgbox") {
+      std::string names;
+      for (HWND b : buttons) names += (names.empty() ? "" : ",") + WindowText(b);
+      Print("caption\t" + Escaped(WindowText(box)) + "\ntext\t" + Escaped(BoxText(box)) + "\nicon\t" +
+            BoxIcon(box) + "\nbuttons\t" + Escaped(names) + "\n");
+      return 0;
+    }
+    HWND chosen = buttons.empty() ? nullptr : buttons.front();
+    if (argc > 3) {
+      chosen = nullptr;
+      for (HWND b : buttons)
+        if (WindowText(b) == argv[3]) chosen = b;
+    }
+    if (!chosen) return Fail("no such button");
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(chosen), BN_CLICKED), reinterpret_cast<LPARAM>(chosen));
+    // Wait for the box to go, so the next step sees what its answer caused.
+    for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(25);
+    return 0;
+  }
+
+  if (argc < 3) return 2;
+  const char* className = argv[2];
+  if (command == "gone") {
+    DWORD waitMs = WaitArg(argc, argv, 3), start = GetTickCount();
+    while (FindWindowA(className, nullptr)) {
+      if (GetTickCount() - start >= waitMs) return Fail("still there");
+      Sleep(50);
+    }
+    return 0;
+  }
+  if (command == "wait") return WaitForWindow(className, WaitArg(argc, argv, 3)) ? 0 : Fail("not found");
+
+  HWND window = FindWindowA(className, nullptr);
+  if (!window) return Fail(std::string("no window of class ") + className);
+
+  if (command == "dump") {
+    Print(DumpLine("window", window));
+    for (HWND child : Descendants(window)) Print(DumpLine(ControlNameOf(GetDlgCtrlID(child)), child));
+    return 0;
+  }
+  if (command == "rect") {
+    RECT r;
+    GetWindowRect(window, &r);
+    Print(std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) +
+          " " + std::to_string(r.bottom - r.top) + "\n");
+    return 0;
+  }
+  if (command == "close") {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (command == "page" && argc >= 4) {
+    // Click the page's tab. The tab's rectangle is asked for with a buffer placed in the
+    // program's own memory, since the message carries a pointer.
+    HWND tabs = FindControl(window, "PageControl1");
+    if (!tabs) return Fail("no page control");
+    DWORD process = 0;
+    GetWindowThreadProcessId(tabs, &process);
+    HANDLE target = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+    if (!target) return Fail("cannot open the program's process");
+    void* remote = VirtualAllocEx(target, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    RECT r{};
+    bool got = remote && SendMessageA(tabs, TCM_GETITEMRECT, atoi(argv[3]), reinterpret_cast<LPARAM>(remote)) &&
+               ReadProcessMemory(target, remote, &r, sizeof(r), nullptr);
+    if (remote) VirtualFreeEx(target, remote, 0, MEM_RELEASE);
+    CloseHandle(target);
+    if (!got) return Fail("no such page");
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(tabs, WM_LBUTTONUP, 0, at);
+    return 0;
+  }
+  if (command == "tab") {
+    HWND tabs = FindControl(window, "PageControl1");
+    if (!tabs) return Fail("no page control");
+    Print(std::to_string(SendMessageA(tabs, TCM_GETCURSEL, 0, 0)) + "\n");
+    return 0;
+  }
+
+  if (argc < 4) return 2;
+  HWND control = FindControl(window, argv[3]);
+  if (!control) return Fail(std::string("no control ") + argv[3]);
+  if (command == "text") {
+    Print(WindowText(control));
+    return 0;
+  }
+  if (command == "settext" && argc >= 5) {
+    SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[4]));
+    return 0;
+  }
+  if (command == "click") {
+    if (!IsWindowVisible(control)) return Fail(std::string(argv[3]) + " is not visible");
+    if (!IsWindowEnabled(control)) return Fail(std::string(argv[3]) + " is disabled");
+    PostMessageA(control, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (command == "list") {
+    // Read as UTF-16 and turned back into code page 950: Wine hands a list box's strings to
+    // another process as UTF-16 whatever was asked.
+    LRESULT count = SendMessageA(control, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      std::vector<wchar_t> item(SendMessageW(control, LB_GETTEXTLEN, i, 0) + 2);
+      LRESULT length = SendMessageW(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+      if (length < 0) length = 0;
+      int bytes = WideCharToMultiByte(950, 0, item.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+      std::string text(static_cast<size_t>(bytes), '\0');
+      WideCharToMultiByte(950, 0, item.data(), static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
+      Print(Escaped(text) + "\n");
+    }
+    return 0;
+  }
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);  // bytes as they are: no CR added before LF
+  int code = Run(argc, argv);
+  if (code == 2) fprintf(stderr, "usage: see the comment at the top of tools/driver_win32.cpp\n");
+  fflush(stdout);
+  return code;
+}

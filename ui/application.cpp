@@ -1,0 +1,33 @@
+// Application title and the two kinds of message box.
+#include "ui/application.h"
+
+#include "app/error.h"
+#include "app/text.h"
+
+Application& App() {
+  static Application app;
+  return app;
+}
+
+namespace {
+
+// A box belongs to the window the user is working in, so it is modal to it; before the main
+// window is shown (an error while it is created) it stands alone.
+HWND BoxOwner() {
+  HWND active = GetActiveWindow();
+  if (active) return active;
+  HWND main = App().mainWindow;
+  return (main && IsWindowVisible(main)) ? main : nullptr;
+}
+
+}  // namespace
+
+void ShowErrorBox(const std::exception& error) {
+  if (auto* own = dynamic_cast<const Error*>(&error); own && own->Silent()) return;
+  MessageBoxA(BoxOwner(), ErrorBoxText(error.what()).c_str(), App().title.c_str(),
+              MB_OK | MB_ICONSTOP);
+}
+
+void ShowMessageDialog(const std::string& text) {
+  MessageBoxA(BoxOwner(), text.c_str(), App().title.c_str(), MB_OK);
+}
