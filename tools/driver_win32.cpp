@@ -11,6 +11,7 @@
 //   korva-driver settext CLASS NAME TEXT  set an edit's text (the program sees a change)
 //   korva-driver click CLASS NAME         click a button (posted, so a box it opens cannot
 //                                         block the driver); refused when hidden or disabled
+//   korva-driver key CLASS NAME VK        press a key (virtual-key code) in a control
 //   korva-driver list CLASS NAME          a list box's items, one per line
 //   korva-driver tab CLASS                index of the page shown
 //   korva-driver page CLASS INDEX         click the tab of a page
@@ -345,6 +346,10 @@ int Run(int argc, char** argv) {
     if (!IsWindowVisible(control)) return Fail(std::string(argv[3]) + " is not visible");
     if (!IsWindowEnabled(control)) return Fail(std::string(argv[3]) + " is disabled");
     PostMessageA(control, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (command == "key" && argc >= 5) {
+    PostMessageA(control, WM_KEYDOWN, strtoul(argv[4], nullptr, 0), 1);
     return 0;
   }
   if (command == "list") {

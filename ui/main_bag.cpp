@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "app/clock_win32.h"
 #include "app/file_system_win32.h"
 #include "app/help_text.h"
 #include "app/profile_store_win32.h"
@@ -40,6 +41,8 @@ UniqueFont MakeFont(FontKind kind) {
 }
 
 }  // namespace
+
+MainBag::MainBag() { InitConnection(database_); }
 
 void MainBag::Create() {
   RegisterClass(kMainBagClass, LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
@@ -127,6 +130,7 @@ void MainBag::BuildControls() {
   SetWindowTextA(Control(kComboBox1), "1");
   SendMessageA(Control(kEdit3), EM_SETPASSWORDCHAR, '*', 0);
   SendMessageA(Control(kEdit4), EM_SETPASSWORDCHAR, '*', 0);
+  SetWindowSubclass(Control(kEdit4), Edit4Proc, 0, reinterpret_cast<DWORD_PTR>(this));
   SendMessageA(Control(kListBox1), LB_SETITEMHEIGHT, 0, kWaitingListItemHeight);
   SendMessageA(Control(kRadioButton1), BM_SETCHECK, BST_CHECKED, 0);
   SendMessageA(Control(kCheckBox1), BM_SETCHECK, BST_CHECKED, 0);
@@ -196,6 +200,7 @@ void MainBag::FormActivate() {
   if (firstActivation_) return;
   firstActivation_ = true;
   if (!Text(kEdit1).empty()) {
+    ApplyConnectionParams(database_, ConnectionFieldsFromWindow());
     ShowPage(kStatusPage);
   } else {
     ShowPage(kHelpPage);
@@ -221,6 +226,80 @@ void MainBag::OnCommand(int id, int code) {
     case kRadioButton2:
       if (code == BN_CLICKED) ShowWindow(Control(kLabel10), SW_SHOW);
       break;
+    case kSpeedButton1:
+      if (code == BN_CLICKED) ConnectAndSave(ConnectOrigin::kTestButton);
+      break;
+    case kSpeedButton4:
+      if (code == BN_CLICKED) SpeedButton4Click();
+      break;
+  }
+}
+
+LRESULT CALLBACK MainBag::Edit4Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                    DWORD_PTR self) {
+  // Enter in the service code box confirms the code; without this the dialog navigation of the
+  // message loop would take the key.
+  if (message == WM_GETDLGCODE && wParam == VK_RETURN) return DLGC_WANTALLKEYS;
+  if (message == WM_KEYDOWN) {
+    try {
+      reinterpret_cast<MainBag*>(self)->Edit4KeyDown(wParam);
+    } catch (const std::exception& error) {
+      ShowErrorBox(error);
+    }
+    if (wParam == VK_RETURN) return 0;
+  }
+  if (message == WM_CHAR && wParam == '\r') return 0;  // no beep for the Enter just handled
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+void MainBag::Edit4KeyDown(WPARAM key) {
+  if (key == VK_RETURN) SpeedButton4Click();
+}
+
+void MainBag::SpeedButton4Click() {
+  std::string typed = Text(kEdit4);
+  if (typed == kServiceCodeReminderKeyword) {
+    SetText(kEdit4, kServiceCodeReminder);
+    return;
+  }
+  if (typed != ServiceCode(Now())) {
+    ShowMessageDialog("不正確!!!");
+    SetFocus(Control(kEdit4));
+    return;
+  }
+  LiftSettingsLock();
+}
+
+void MainBag::LiftSettingsLock() {
+  ShowWindow(Control(kPanel7), SW_HIDE);
+  ShowWindow(Control(kPanel5), SW_HIDE);
+}
+
+ConnectionFields MainBag::ConnectionFieldsFromWindow() const {
+  return {Checked(kRadioButton1), Text(kEdit1), Checked(kCheckBox1), Text(kEdit2), Text(kEdit3)};
+}
+
+void MainBag::ConnectAndSave(ConnectOrigin origin) {
+  if (Text(kEdit1).empty()) {
+    // A first installation: the settings can be entered without the service code.
+    LiftSettingsLock();
+    SetText(kLabel5, "請先設定存取KORVA參數");
+    ShowPage(kSettingsPage);
+    return;
+  }
+  ApplyConnectionParams(database_, ConnectionFieldsFromWindow());
+  try {
+    database_.SetConnected(true);
+  } catch (const Error& error) {
+    ShowMessageDialog(error.what());  // nothing saved, the state as it was
+    return;
+  }
+  SaveSettings();
+  if (origin == ConnectOrigin::kTestButton) {
+    ShowMessageDialog("連線成功!!!\r\n簽入帳密已記錄!");
+  } else {
+    operatingState_ = OperatingState::kPaused;
+    SetText(kLabel5, "停滯狀態");
   }
 }
 

@@ -4,7 +4,9 @@
 #include <map>
 #include <string>
 
+#include "app/connection_profile.h"
 #include "app/family.h"
+#include "app/operating_state.h"
 #include "app/handle_win32.h"
 #include "app/settings.h"
 #include "ui/control_ids.h"
@@ -17,6 +19,7 @@ class MainBag : public Window {
  public:
   enum Page { kHelpPage = 0, kSettingsPage = 1, kStatusPage = 2 };
 
+  MainBag();
   void Create();
 
  protected:
@@ -29,6 +32,14 @@ class MainBag : public Window {
   void FormCloseQuery();  // throws when the settings cannot be saved, which stops the close
   void OnCommand(int id, int code);
   void CheckBox1Click();
+  void SpeedButton4Click();  // unlock
+  void Edit4KeyDown(WPARAM key);
+
+  // Connect and save: from "測試連線+儲存", or as the first step of the start button.
+  enum class ConnectOrigin { kTestButton, kStartButton };
+  void ConnectAndSave(ConnectOrigin origin);
+  ConnectionFields ConnectionFieldsFromWindow() const;
+  void LiftSettingsLock();
 
   void BuildControls();
   void LayoutToClientArea();
@@ -47,6 +58,8 @@ class MainBag : public Window {
   void SetChecked(ControlId id, bool checked);
   int LinkModeIndex() const;
   LRESULT ControlColours(HDC dc, HWND control);
+  static LRESULT CALLBACK Edit4Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                    DWORD_PTR self);
 
   std::map<int, HWND> controls_;
   std::map<FontKind, UniqueFont> fonts_;
@@ -57,4 +70,6 @@ class MainBag : public Window {
   Family family_;
   std::string linkField_ = "DNO";
   bool firstActivation_ = false;
+  Database database_{kConnectionAlias};  // Database1
+  OperatingState operatingState_ = OperatingState::kDisconnected;
 };

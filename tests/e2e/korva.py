@@ -94,10 +94,10 @@ class Program:
         with open(self.file("APinfo.ini"), "rb") as f:
             return f.read()
 
-    def start(self, wait_window=True):
+    def start(self, wait_window=True, env=None):
         # The driver finds windows by class: another copy still open would answer instead.
         Driver.run("gone", MAIN, "10000")
-        self.proc = subprocess.Popen(["wine", self.path], cwd=self.folder,
+        self.proc = subprocess.Popen(["wine", self.path], cwd=self.folder, env={**os.environ, **(env or {})},
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if wait_window:
             self.wait_window()
@@ -135,6 +135,27 @@ class Program:
 
     def answer(self, button=None):
         Driver.run("answer", "10000", *([button] if button else []))
+
+    def show_page(self, index):
+        """Clicks a page's tab, as a user does."""
+        Driver.run("page", MAIN, str(index))
+        for _ in range(40):
+            if self.page() == index:
+                return
+            time.sleep(0.05)
+        raise AssertionError("page %d not shown" % index)
+
+    def text(self, name):
+        return Driver.run("text", MAIN, name).stdout
+
+    def set_text(self, name, text):
+        Driver.run("settext", MAIN, name, text)
+
+    def click(self, name):
+        Driver.run("click", MAIN, name)
+
+    def key(self, name, code):
+        Driver.run("key", MAIN, name, str(code))
 
     def close(self):
         Driver.run("close", MAIN)

@@ -1,0 +1,10 @@
+// Local time from the system.
+#include "app/clock_win32.h"
+
+#include <windows.h>
+
+LocalTime Now() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}

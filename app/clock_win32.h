@@ -1,0 +1,6 @@
+// The local wall-clock time.
+#pragma once
+
+#include "app/service_code.h"
+
+LocalTime Now();

@@ -1,0 +1,17 @@
+// The hourly service code that lifts the settings lock: month, day and hour of the local time,
+// two digits each. Nothing is stored: service staff work it out from the clock.
+#pragma once
+
+#include <string>
+
+struct LocalTime {
+  int year, month, day, hour, minute, second;
+};
+
+inline constexpr const char* kServiceCodeReminderKeyword = "wend";
+// Typed instead of a code, the keyword is replaced by the initials of the code's fields.
+inline constexpr const char* kServiceCodeReminder = "MDH";
+// The pattern shown as the unlock button's tooltip.
+inline constexpr const char* kServiceCodePattern = "MMDDHH";
+
+std::string ServiceCode(const LocalTime& now);

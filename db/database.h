@@ -1,0 +1,78 @@
+// The bridge's database connection and the query objects bound to it, over ODBC.
+//
+// A connection is named by a driver kind ("MSSQL": the newest SQL Server ODBC driver installed)
+// or by an alias (an ODBC data source), and configured by NAME=VALUE parameter lines. It never
+// prompts for a login, and every connect gives up after a few seconds: it runs on the window's
+// thread, and a server that accepts and never answers must not freeze the window.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/odbc_api.h"
+
+class Query;
+
+inline constexpr int kLoginTimeoutSeconds = 5;
+
+class Database {
+ public:
+  explicit Database(std::string databaseName) : databaseName_(std::move(databaseName)) {}
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::string& DatabaseName() const { return databaseName_; }
+
+  // The driver kind and the alias are one setting: assigning either clears the other.
+  void SetDriverName(const std::string& name);
+  void SetAliasName(const std::string& name);
+  const std::string& DriverName() const { return driverName_; }
+  const std::string& AliasName() const { return aliasName_; }
+
+  std::vector<std::string>& Params() { return params_; }
+  const std::vector<std::string>& Params() const { return params_; }
+  // The value of a NAME=VALUE line, if there is one.
+  std::optional<std::string> Param(const std::string& name) const;
+
+  bool Connected() const { return static_cast<bool>(connection_); }
+  // Connects with the current settings, or disconnects after closing every open result.
+  // Setting the state it already has does nothing. A failed connect throws and leaves the
+  // connection closed.
+  void SetConnected(bool connected);
+
+  // The ODBC connection string for the current settings (the server kind looks up the SQL
+  // Server driver, so it needs the engine started).
+  std::string ConnectionString();
+
+  // Used by the query objects.
+  SQLHDBC Handle() const { return connection_.get(); }
+  int QueryTimeoutSeconds() const;
+  void Attach(Query* query) { queries_.insert(query); }
+  void Detach(Query* query) { queries_.erase(query); }
+
+ private:
+  void StartEngine();
+  void Connect();
+  void Disconnect();
+  std::string SqlServerDriver();
+
+  std::string databaseName_;
+  std::string driverName_;
+  std::string aliasName_;
+  std::vector<std::string> params_;
+  OdbcHandle environment_;
+  OdbcHandle connection_;
+  std::set<Query*> queries_;
+};
+
+// The installed SQL Server ODBC driver to use, newest first, from the names of all installed
+// drivers; empty when there is none.
+std::string ChooseSqlServerDriver(const std::vector<std::string>& installed);
+
+// A value placed in a connection string so that ';', braces or blanks in it cannot change the
+// meaning of the string.
+std::string ConnectionValue(const std::string& value);

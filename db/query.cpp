@@ -1,0 +1,123 @@
+// Query objects: results read whole, statements run one at a time.
+#include "db/query.h"
+
+#include "app/text.h"
+#include "db/database.h"
+#include "db/engine_text.h"
+
+namespace {
+
+bool IsFloatType(SQLSMALLINT type) { return type == SQL_FLOAT || type == SQL_REAL || type == SQL_DOUBLE; }
+
+// A statement handle on the connection, with the query timeout the parameters ask for.
+OdbcHandle NewStatement(Database& database) {
+  database.SetConnected(true);
+  SQLHANDLE statement = SQL_NULL_HANDLE;
+  Check(SQLAllocHandle(SQL_HANDLE_STMT, database.Handle(), &statement), SQL_HANDLE_DBC, database.Handle());
+  OdbcHandle handle(SQL_HANDLE_STMT, statement);
+  if (int seconds = database.QueryTimeoutSeconds())
+    SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(seconds)), 0);
+  return handle;
+}
+
+void Execute(const OdbcHandle& statement, const std::string& sql) {
+  std::string text = sql;
+  SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  // An UPDATE that matches no row reports "no data"; that is not a failure.
+  if (rc != SQL_NO_DATA) Check(rc, SQL_HANDLE_STMT, statement.get());
+}
+
+std::optional<std::string> ReadText(SQLHSTMT statement, SQLUSMALLINT column) {
+  std::string value;
+  char buffer[4096];
+  for (;;) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, buffer, sizeof(buffer), &indicator);
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, SQL_HANDLE_STMT, statement);
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    // A long value comes in pieces, each but the last filling the buffer less its final zero.
+    size_t got = (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof(buffer)))
+                     ? sizeof(buffer) - 1
+                     : static_cast<size_t>(indicator);
+    value.append(buffer, got);
+    if (rc == SQL_SUCCESS) break;
+  }
+  return value;
+}
+
+std::optional<std::string> ReadFloat(SQLHSTMT statement, SQLUSMALLINT column) {
+  double value = 0;
+  SQLLEN indicator = 0;
+  Check(SQLGetData(statement, column, SQL_C_DOUBLE, &value, sizeof(value), &indicator), SQL_HANDLE_STMT, statement);
+  if (indicator == SQL_NULL_DATA) return std::nullopt;
+  return FloatText(value);
+}
+
+}  // namespace
+
+Query::Query(Database& database) : database_(database) { database_.Attach(this); }
+
+Query::~Query() { database_.Detach(this); }
+
+void Query::OpenResult(const std::string& sql) {
+  CloseResult();
+  if (sql.empty()) throw Error("No SQL statement available");
+  OdbcHandle statement = NewStatement(database_);
+  Execute(statement, sql);
+  ReadResult(statement.get());
+  open_ = true;
+}
+
+void Query::ReadResult(void* handle) {
+  SQLHSTMT statement = static_cast<SQLHSTMT>(handle);
+  SQLSMALLINT count = 0;
+  Check(SQLNumResultCols(statement, &count), SQL_HANDLE_STMT, statement);
+  std::vector<SQLSMALLINT> types;
+  for (SQLUSMALLINT c = 1; c <= count; ++c) {
+    SQLCHAR name[256];
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    Check(SQLDescribeCol(statement, c, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable),
+          SQL_HANDLE_STMT, statement);
+    columns_.emplace_back(reinterpret_cast<const char*>(name));
+    types.push_back(type);
+  }
+  for (;;) {
+    SQLRETURN rc = SQLFetch(statement);
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, SQL_HANDLE_STMT, statement);
+    std::vector<std::optional<std::string>> row;
+    for (SQLUSMALLINT c = 1; c <= count; ++c)
+      row.push_back(IsFloatType(types[c - 1]) ? ReadFloat(statement, c) : ReadText(statement, c));
+    rows_.push_back(std::move(row));
+  }
+}
+
+void Query::NextRow() {
+  if (current_ < rows_.size()) ++current_;
+}
+
+std::string Query::ColumnText(const std::string& column) const {
+  for (size_t c = 0; c < columns_.size(); ++c) {
+    if (!SameColumnName(columns_[c], column)) continue;
+    if (rows_.empty()) return "";
+    // Past the last row the last row stays current.
+    const std::optional<std::string>& value = rows_[current_ < rows_.size() ? current_ : rows_.size() - 1][c];
+    return value.value_or("");
+  }
+  throw Error(Format("Field '%s' not found", column.c_str()));
+}
+
+void Query::CloseResult() {
+  open_ = false;
+  columns_.clear();
+  rows_.clear();
+  current_ = 0;
+}
+
+void Query::RunStatement(const std::string& sql) {
+  if (sql.empty()) throw Error("No SQL statement available");
+  OdbcHandle statement = NewStatement(database_);
+  Execute(statement, sql);
+}

@@ -1,0 +1,192 @@
+// The database engine against real databases: results read whole, column texts byte for byte,
+// row counts, statements, the connection's life, and the messages of failures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/error.h"
+#include "tests/db/backends.h"
+
+namespace {
+
+class EngineTest : public testing::TestWithParam<const Backend*> {
+ protected:
+  void SetUp() override {
+    SKIP_UNLESS_AVAILABLE(*GetParam());
+    GetParam()->configure(db, "quillmar");
+    Query setup(db);
+    setup.RunStatement("DROP TABLE IF EXISTS MedicineBAG2");
+    setup.RunStatement(
+        "CREATE TABLE MedicineBAG2 (SN integer primary key, BSN integer, KIND char(1), ST char(1), "
+        "flag2 char(1), FLAG3 varchar(10), DNO varchar(30), DATA1 varchar(4000))");
+    setup.RunStatement("DROP TABLE IF EXISTS Numbers");
+    setup.RunStatement("CREATE TABLE Numbers (n integer, f double precision, r real)");
+  }
+  std::string Literal(const std::string& bytes) { return GetParam()->literal(bytes); }
+
+  Database db{"korvaSQL"};
+};
+
+TEST_P(EngineTest, WalksAWholeResultWithByteExactTexts) {
+  // 許功蓋 has 0x5C as every second byte; the trailing blanks must stay.
+  const std::string big5 = "許功蓋 藥  ";
+  Query q(db);
+  q.RunStatement("INSERT INTO MedicineBAG2 (SN, BSN, KIND, ST, DNO, DATA1) VALUES (3, NULL, 'H', '1', 'A3', " +
+                 Literal(big5) + ")");
+  q.RunStatement("INSERT INTO MedicineBAG2 (SN, KIND, ST, DNO, DATA1) VALUES (1, 'H', '1', 'A1', 'x')");
+  q.RunStatement("INSERT INTO MedicineBAG2 (SN, KIND, ST, DNO, DATA1) VALUES (2, 'D', '1', NULL, NULL)");
+
+  q.OpenResult("Select * from MedicineBAG2 where ST='1' Order by SN");
+  EXPECT_TRUE(q.IsOpen());
+  EXPECT_FALSE(q.ResultEmpty());
+  EXPECT_EQ(q.RowCount(), 3);
+  EXPECT_EQ(q.ColumnText("SN"), "1");
+  EXPECT_EQ(q.ColumnText("dno"), "A1");  // any case
+  q.NextRow();
+  EXPECT_EQ(q.ColumnText("DNO"), "");     // NULL reads as empty
+  EXPECT_EQ(q.ColumnText("Data1"), "");
+  EXPECT_EQ(q.ColumnText("BSN"), "");
+  q.NextRow();
+  EXPECT_FALSE(q.AtEnd());
+  EXPECT_EQ(q.ColumnText("DATA1"), big5);
+  EXPECT_EQ(q.ColumnText("kind"), "H");
+  q.NextRow();
+  EXPECT_TRUE(q.AtEnd());
+  EXPECT_EQ(q.RowCount(), 3);  // the whole result's, whatever row is current
+  try {
+    q.ColumnText("NOPE");
+    FAIL() << "a missing column must raise";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "Field 'NOPE' not found");
+  }
+}
+
+TEST_P(EngineTest, LongTextsComeWhole) {
+  std::string big(3900, 'a');
+  for (size_t i = 0; i < big.size(); i += 3) big[i] = 'Z';
+  Query q(db);
+  q.RunStatement("INSERT INTO MedicineBAG2 (SN, DATA1) VALUES (1, '" + big + "')");
+  q.OpenResult("Select DATA1 from MedicineBAG2");
+  EXPECT_EQ(q.ColumnText("DATA1"), big);
+}
+
+TEST_P(EngineTest, EmptyResult) {
+  Query q(db);
+  q.OpenResult("Select * from MedicineBAG2 where ST='1'");
+  EXPECT_TRUE(q.ResultEmpty());
+  EXPECT_TRUE(q.AtEnd());
+  EXPECT_EQ(q.RowCount(), 0);
+  EXPECT_EQ(q.ColumnText("DNO"), "");
+}
+
+TEST_P(EngineTest, NumbersAsText) {
+  Query q(db);
+  q.RunStatement("INSERT INTO Numbers VALUES (-42, 1.5, 0.25)");
+  q.RunStatement("INSERT INTO Numbers VALUES (2147483647, 0.1, NULL)");
+  q.RunStatement("INSERT INTO Numbers VALUES (0, 1e20, 2)");
+  q.RunStatement("INSERT INTO Numbers VALUES (NULL, 0.000015, 1)");
+  q.OpenResult("Select * from Numbers");
+  struct Row { const char* n; const char* f; const char* r; } expected[] = {
+      {"-42", "1.5", "0.25"}, {"2147483647", "0.1", ""}, {"0", "1E20", "2"}, {"", "1.5E-5", "1"}};
+  for (size_t i = 0; i < std::size(expected); ++i, q.NextRow()) {
+    EXPECT_EQ(q.ColumnText("n"), expected[i].n) << i;
+    EXPECT_EQ(q.ColumnText("f"), expected[i].f) << i;
+    EXPECT_EQ(q.ColumnText("r"), expected[i].r) << i;
+  }
+}
+
+TEST_P(EngineTest, UpdatesRunWhileAResultIsWalked) {
+  Query headers(db), update(db);
+  for (int sn = 1; sn <= 3; ++sn)
+    update.RunStatement("INSERT INTO MedicineBAG2 (SN, ST) VALUES (" + std::to_string(sn) + ", '1')");
+  headers.OpenResult("Select * from MedicineBAG2 where ST='1' Order by SN");
+  for (; !headers.AtEnd(); headers.NextRow())
+    update.RunStatement("Update MedicineBAG2 Set ST='2' where SN=" + headers.ColumnText("SN"));
+  update.RunStatement("Update MedicineBAG2 Set ST='2' where SN=99");  // no row: not an error
+  headers.OpenResult("Select * from MedicineBAG2 where ST='1'");
+  EXPECT_TRUE(headers.ResultEmpty());
+}
+
+TEST_P(EngineTest, StatementErrors) {
+  Query q(db);
+  struct Case { std::string sql; const char* message; } cases[] = {
+      {"", "No SQL statement available"},
+      {"Select * from NoSuchTable", nullptr},  // the driver's own text
+      {"Update MedicineBAG2 Set ST='2' where SN=", nullptr},  // a NULL SN left nothing after '='
+  };
+  for (const Case& c : cases) {
+    for (bool open : {true, false}) {
+      try {
+        open ? q.OpenResult(c.sql) : q.RunStatement(c.sql);
+        ADD_FAILURE() << "no error for: " << c.sql;
+      } catch (const Error& error) {
+        std::string text = error.what();
+        if (c.message) EXPECT_EQ(text, c.message);
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text.back(), '\n') << text;
+        EXPECT_EQ(text.find("  \r\n"), std::string::npos) << text;
+      }
+    }
+  }
+  EXPECT_TRUE(db.Connected());  // a failed statement leaves the connection as it was
+}
+
+TEST_P(EngineTest, DisconnectClosesResultsAndQueriesReconnect) {
+  Query q(db);
+  q.OpenResult("Select * from MedicineBAG2");
+  EXPECT_TRUE(db.Connected());
+  db.SetConnected(false);
+  EXPECT_FALSE(db.Connected());
+  EXPECT_FALSE(q.IsOpen());
+  db.SetConnected(false);  // the state it has: nothing happens
+  q.OpenResult("Select * from MedicineBAG2");  // connects on demand
+  EXPECT_TRUE(db.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, EngineTest, testing::Values(&kSqlite, &kPostgres),
+                         [](const testing::TestParamInfo<const Backend*>& info) { return info.param->name; });
+
+// Failures that only a real server can show.
+class PostgresTest : public testing::Test {
+ protected:
+  void SetUp() override { SKIP_UNLESS_AVAILABLE(kPostgres); }
+  static void Servers(const char* action) {
+    std::string command = std::string(Env("KORVA_TEST_SERVERS")) + " " + action;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+};
+
+TEST_F(PostgresTest, WrongPasswordLeavesTheConnectionClosed) {
+  Database db("korvaSQL");
+  kPostgres.configure(db, "not-the-password");
+  try {
+    db.SetConnected(true);
+    FAIL() << "expected a login failure";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find("password authentication failed for user \"turkey\""), std::string::npos)
+        << error.what();
+  }
+  EXPECT_FALSE(db.Connected());
+}
+
+TEST_F(PostgresTest, ServerStoppedWhileConnectedThenBack) {
+  Database db("korvaSQL");
+  kPostgres.configure(db, "quillmar");
+  Query q(db);
+  q.OpenResult("Select 1 as one");
+  Servers("crash");
+  std::string message;
+  try {
+    q.OpenResult("Select 1 as one");
+  } catch (const Error& error) {
+    message = error.what();
+  }
+  Servers("start");
+  EXPECT_FALSE(message.empty()) << "the statement after the outage must fail";
+  // Reconnecting, as the bridge does after such a failure, works once the server is back.
+  db.SetConnected(false);
+  q.OpenResult("Select 1 as one");
+  EXPECT_EQ(q.ColumnText("ONE"), "1");
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+"""The connection profile through the real window: the settings lock, "測試連線+儲存" with the data
+source tavoDSN on SQLite (Wine's ODBC reaching the host's unixODBC), a broken data source, and
+when the button is enabled."""
+import os
+import tempfile
+import time
+import unittest
+
+from korva import ProgramTestCase, big5
+
+VK_RETURN = 0x0D
+ODBC_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                        "build", "servers", "odbc")
+
+
+def service_code():
+    return time.strftime("%m%d%H")
+
+
+class ConnectionTestCase(ProgramTestCase):
+    def odbc_env(self, database_path):
+        """A data source tavoDSN of this test's own, on the SQLite file given."""
+        folder = tempfile.mkdtemp(prefix="korva-odbc-")
+        self.addCleanup(lambda: __import__("shutil").rmtree(folder, ignore_errors=True))
+        with open(os.path.join(folder, "odbc.ini"), "w") as f:
+            f.write("[tavoDSN]\nDriver=SQLite3\nDatabase=%s\n" % database_path)
+        if not os.path.exists(os.path.join(ODBC_DIR, "odbcinst.ini")):
+            self.skipTest("ODBC drivers not configured: run through scripts/test")
+        return {"ODBCSYSINI": ODBC_DIR, "ODBCINSTINI": "odbcinst.ini", "ODBCINI": os.path.join(folder, "odbc.ini")}
+
+    def unlock(self, program):
+        program.show_page(1)
+        for attempt in range(2):  # a code typed as the hour turns is refused: once more
+            program.set_text("Edit4", service_code())
+            program.key("Edit4", VK_RETURN)
+            if not program.no_message_box(800):
+                program.answer()
+                continue
+            return
+        self.fail("the service code was refused")
+
+
+class ConnectAndSaveTest(ConnectionTestCase):
+    def test_lock_then_connect_and_save_with_the_data_source(self):
+        program = self.install("KORVAvsJVM.exe")
+        program.start(env=self.odbc_env(program.file("hospital.db")))
+
+        # Locked: the reminder keyword, then a wrong code.
+        program.show_page(1)
+        program.set_text("Edit4", "wend")
+        program.click("SpeedButton4")
+        time.sleep(0.3)
+        self.assertEqual(program.text("Edit4"), b"MDH")
+        program.click("SpeedButton4")
+        box = program.message_box()
+        self.assertEqual(box["text"], big5("不正確!!!"))
+        self.assertEqual(box["icon"], b"none")
+        self.assertEqual(box["caption"], b"Korvavsjvm")
+        program.answer()
+        self.assertTrue(program.dump()["Panel7"].shown)
+
+        self.unlock(program)
+        controls = program.dump()
+        self.assertFalse(controls["Panel7"].shown)
+        self.assertFalse(controls["Panel5"].shown)
+        self.assertFalse(controls["SpeedButton1"].enabled)
+
+        program.set_text("Edit1", "HOSP-SQL")
+        program.click("RadioButton2")
+        time.sleep(0.3)
+        controls = program.dump()
+        self.assertTrue(controls["SpeedButton1"].enabled)
+        self.assertTrue(controls["Label10"].shown)
+        self.assertEqual(controls["Label10"].text, big5("請手動建立以tavoDSN 為名的 ODBC DSN"))
+
+        program.click("SpeedButton1")
+        box = program.message_box()
+        self.assertEqual(box["text"], big5("連線成功!!!\r\n簽入帳密已記錄!"))
+        self.assertEqual(box["icon"], b"none")
+        program.answer()
+        settings = program.read_settings()
+        self.assertIn(b"KORVASQL=HOSP-SQL\r\n", settings)
+        self.assertIn(b"vHEIGHT=360\r\n", settings)
+
+        # Back to the server kind hides the hint again.
+        program.click("RadioButton1")
+        time.sleep(0.3)
+        self.assertFalse(program.dump()["Label10"].shown)
+
+    def test_broken_data_source_shows_the_driver_text_and_saves_nothing(self):
+        program = self.install("KORVAvsJVM.exe")
+        program.start(env=self.odbc_env("/nonexistent/folder/hospital.db"))
+        self.unlock(program)
+        program.set_text("Edit1", "HOSP-SQL")
+        program.click("RadioButton2")
+        before = program.dump()
+        program.click("SpeedButton1")
+        box = program.message_box()
+        program.answer()
+        self.assertNotIn(big5("連線成功"), box["text"])
+        self.assertTrue(box["text"], "the driver's message must be shown")
+        self.assertEqual(box["icon"], b"none")
+        print("broken data source:", box["text"].decode("cp950"))
+        self.assertFalse(os.path.exists(program.file("APinfo.ini")))
+        after = program.dump()
+        self.assertEqual(after["Label5"].text, before["Label5"].text)
+
+    def test_server_kind_without_a_sql_server_driver(self):
+        # Only SQLite and PostgreSQL drivers under their own names here: the server kind has none.
+        program = self.install("KORVAvsJVM.exe")
+        env = self.odbc_env(program.file("hospital.db"))
+        with open(os.path.join(os.path.dirname(env["ODBCINI"]), "odbcinst.ini"), "w") as f:
+            f.write("[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n")
+        env["ODBCSYSINI"] = os.path.dirname(env["ODBCINI"])
+        program.start(env=env)
+        self.unlock(program)
+        program.set_text("Edit1", "HOSP-SQL")
+        program.click("SpeedButton1")
+        box = program.message_box()
+        program.answer()
+        self.assertEqual(box["text"], b"No SQL Server ODBC driver is installed")
+        self.assertFalse(os.path.exists(program.file("APinfo.ini")))
+
+
+class TestButtonEnabledTest(ConnectionTestCase):
+    def test_enabled_by_loaded_connection_fields(self):
+        cases = [
+            ("", False),
+            ("SNO=3\nexportDIR=c:\\x\nvTOP=10\n", False),
+            ("DEFACC=1\n", False),
+            ("KORVASQL=db\n", True),
+            ("KORVAACC=me\n", True),
+            ("KORVAPW=pw\n", True),
+            ("DEFACC=0\n", True),
+        ]
+        for ini, enabled in cases:
+            with self.subTest(ini=ini):
+                program = self.install("KORVAvsJVM.exe")
+                program.write_settings("[KORVAvsJVM]\n" + ini)
+                program.start()
+                self.assertEqual(program.dump()["SpeedButton1"].enabled, enabled)
+                program.stop()
+
+    def test_enabled_by_edits_and_the_default_account_box(self):
+        for change in ("Edit2", "Edit3", "CheckBox1"):
+            with self.subTest(change=change):
+                program = self.install("KORVAvsJVM.exe")
+                program.start()
+                self.unlock(program)
+                if change == "CheckBox1":
+                    program.click("CheckBox1")
+                else:
+                    program.set_text(change, "x")
+                time.sleep(0.3)
+                self.assertTrue(program.dump()["SpeedButton1"].enabled)
+                program.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
