@@ -165,6 +165,7 @@ TEST_F(PostgresTest, WrongPasswordLeavesTheConnectionClosed) {
   } catch (const Error& error) {
     EXPECT_NE(std::string(error.what()).find("password authentication failed for user \"turkey\""), std::string::npos)
         << error.what();
+    std::printf("wrong password: %s\n", error.what());
   }
   EXPECT_FALSE(db.Connected());
 }
@@ -183,6 +184,7 @@ TEST_F(PostgresTest, ServerStoppedWhileConnectedThenBack) {
   }
   Servers("start");
   EXPECT_FALSE(message.empty()) << "the statement after the outage must fail";
+  std::printf("server stopped: %s\n", message.c_str());
   // Reconnecting, as the bridge does after such a failure, works once the server is back.
   db.SetConnected(false);
   q.OpenResult("Select 1 as one");
