@@ -1,0 +1,46 @@
+// Exchange file names and contents.
+#include "app/exchange_file.h"
+
+#include "app/text.h"
+
+std::string ExchangeFileName(const std::string& folder, const std::string& dno, const LocalTime& time) {
+  return folder + "\\" + dno + "_" + Format("%02d%02d%02d", time.hour, time.minute, time.second) + ".txt";
+}
+
+bool IsSafeFileNamePart(const std::string& dno) {
+  for (size_t i = 0; i < dno.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(dno[i]);
+    if (IsLeadByte(c) && i + 1 < dno.size()) {
+      ++i;  // a trail byte may be '\\' or '|' and is part of a character
+      continue;
+    }
+    if (c < 32 || std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos) return false;
+  }
+  // A device name before the first dot makes Windows open the device instead of a file; refused
+  // whether or not a dot follows, so an order number is either always or never accepted.
+  std::string stem = UpperAscii(dno.substr(0, dno.find('.')));
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+    if (stem == device) return false;
+  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+      stem[3] <= '9')
+    return false;
+  return true;
+}
+
+std::string JvmFileContent(const std::string& header, const std::vector<std::string>& details) {
+  std::string text = "|JVPHEAD|" + header + "|JVPEND||JVMHEAD|";
+  for (const std::string& detail : details) text += detail;
+  return text + "|JVMEND|";
+}
+
+std::vector<std::string> LineFileLines(const std::string& header, const std::vector<std::string>& details) {
+  std::vector<std::string> lines;
+  for (const std::string& detail : details) lines.push_back(header + detail);
+  return lines;
+}
+
+std::string LineFileContent(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}

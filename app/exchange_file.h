@@ -1,0 +1,31 @@
+// Exchange files: what the packaging machine's software reads, one file per order header.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/service_code.h"
+
+// folder + "\" + DNO + "_" + HHNNSS + ".txt"; the folder text is used as it is.
+std::string ExchangeFileName(const std::string& folder, const std::string& dno, const LocalTime& time);
+
+// False when a DNO would take the file out of the export folder or cannot name a file there: a
+// path separator, a character Windows forbids in names, or a reserved device name.
+bool IsSafeFileNamePart(const std::string& dno);
+
+// JVM: one text, no line terminator: |JVPHEAD|header|JVPEND||JVMHEAD|details...|JVMEND|.
+std::string JvmFileContent(const std::string& header, const std::vector<std::string>& details);
+
+// TOSHO and VITAL: one line per detail, header text then detail text, each line ending in CR LF.
+std::vector<std::string> LineFileLines(const std::string& header, const std::vector<std::string>& details);
+std::string LineFileContent(const std::vector<std::string>& lines);
+
+// Where exchange files go. Each write creates a new file under a name of its own (never
+// replacing one), writes it whole, puts it on disk and closes it, or throws.
+class ExchangeFileSink {
+ public:
+  virtual ~ExchangeFileSink() = default;
+  virtual void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) = 0;
+  virtual void WriteLineFile(const std::string& folder, const std::string& dno,
+                             const std::vector<std::string>& lines) = 0;
+};

@@ -1,0 +1,16 @@
+// The scan's engine over the connection Database1: one query object per result or statement,
+// released when it is done with.
+#pragma once
+
+#include "app/order_engine.h"
+#include "db/database.h"
+
+class OdbcOrderEngine : public OrderEngine {
+ public:
+  explicit OdbcOrderEngine(Database& database) : database_(database) {}
+  std::unique_ptr<OrderResult> Open(const std::string& sql) override;
+  void Run(const std::string& sql) override;
+
+ private:
+  Database& database_;
+};

@@ -1,0 +1,22 @@
+// What a scan needs of the database: open a SELECT and walk its rows, run a statement. The
+// program's engine is ODBC; tests hand the scan a scripted one.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class OrderResult {
+ public:
+  virtual ~OrderResult() = default;
+  virtual bool AtEnd() const = 0;
+  virtual void Next() = 0;
+  virtual std::string Text(const std::string& column) const = 0;
+  virtual long RowCount() const = 0;
+};
+
+class OrderEngine {
+ public:
+  virtual ~OrderEngine() = default;
+  virtual std::unique_ptr<OrderResult> Open(const std::string& sql) = 0;
+  virtual void Run(const std::string& sql) = 0;
+};

@@ -1,0 +1,78 @@
+// The scan of the order table.
+#include "app/scan.h"
+
+#include <vector>
+
+#include "app/family.h"
+#include "app/statements.h"
+#include "app/text.h"
+
+std::string BagName(const std::string& family, const std::string& data1) {
+  size_t start = (family == kFamilyJvm ? 178 : 7) - 1;
+  return start < data1.size() ? data1.substr(start, 10) : "";
+}
+
+std::string LastCheckText(const LocalTime& t, const std::string& sep) {
+  return Format("上次檢查: %04d-%02d-%02d %02d%s%02d%s%02d", t.year, t.month, t.day, t.hour, sep.c_str(), t.minute,
+                sep.c_str(), t.second);
+}
+
+Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
+  view_.ClearWaitingList();
+  view_.SetLastCheck(LastCheckText(settings.now(), settings.timeSeparator));
+
+  std::unique_ptr<OrderResult> headers;
+  try {
+    headers = engine_.Open(HeaderQuery(settings.family, settings.machineNumber()));
+  } catch (const std::exception& error) {
+    view_.AddWaitingLine(error.what());
+    return Outcome::kHeaderQueryFailed;
+  }
+  if (headers->AtEnd()) {
+    view_.SetClearAllEnabled(false);
+    return Outcome::kDone;
+  }
+  bool listed = false;
+  for (; !headers->AtEnd(); headers->Next()) {
+    listed = true;
+    ProcessHeader(settings, *headers);
+  }
+  view_.SetClearAllEnabled(listed);
+  return Outcome::kDone;
+}
+
+void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& header) {
+  const std::string dno = header.Text("DNO");
+  const std::string data1 = header.Text("DATA1");
+  const std::string sn = header.Text("SN");
+  const std::string name = BagName(settings.family, data1);
+  if (!IsUsableSn(sn)) {
+    view_.AddWaitingLine(name + kUnusableSnMarker);
+    return;
+  }
+
+  const bool running = settings.state() == OperatingState::kRunning;
+  const bool alreadyWritten = writtenNotMarked_.count(sn) > 0;
+  std::unique_ptr<OrderResult> details = engine_.Open(
+      DetailQuery(settings.family, settings.linkField, settings.machineNumber(), dno, sn));
+  std::vector<std::string> detailTexts;
+  if (running && !alreadyWritten)
+    for (; !details->AtEnd(); details->Next()) detailTexts.push_back(details->Text("DATA1"));
+
+  view_.AddWaitingLine(name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : ""));
+
+  if (running && !alreadyWritten) {
+    if (settings.family == kFamilyJvm) {
+      files_.WriteJvmFile(settings.exportDir(), dno, JvmFileContent(data1, detailTexts));
+      writtenNotMarked_.insert(sn);
+    } else if (!detailTexts.empty()) {
+      files_.WriteLineFile(settings.exportDir(), dno, LineFileLines(data1, detailTexts));
+      writtenNotMarked_.insert(sn);
+    }
+  }
+
+  if (settings.state() == OperatingState::kDisconnected) return;  // waits for Running
+  engine_.Run(MarkHeaderHandled(sn));
+  engine_.Run(MarkDetailsHandled(sn));
+  writtenNotMarked_.erase(sn);
+}

@@ -1,0 +1,69 @@
+// One scan of the order table: the pending headers of this family and machine are listed in the
+// waiting list, get their exchange files (Running only) and are marked handled.
+//
+// Against the plain cycle, three guards keep an order from being packed twice or never:
+// - a header whose file was written but whose marking failed is not written again by a later
+//   scan of the same run; only its marking is retried;
+// - a header whose SN is not an integer cannot be marked, so it gets no file and no statement,
+//   is listed with a marker, and the scan goes on past it;
+// - while Disconnected a scan lists the pending orders but marks none, so they wait for Running.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "app/exchange_file.h"
+#include "app/operating_state.h"
+#include "app/order_engine.h"
+#include "app/service_code.h"
+
+class ScanView {
+ public:
+  virtual ~ScanView() = default;
+  virtual void ClearWaitingList() = 0;
+  virtual void AddWaitingLine(const std::string& line) = 0;
+  virtual void SetLastCheck(const std::string& text) = 0;
+  virtual void SetClearAllEnabled(bool enabled) = 0;
+};
+
+struct ScanSettings {
+  std::string family;     // "N", "2" or "3"
+  std::string linkField;  // "DNO" or "BSN"
+  // Read when each statement is built, so a change in the window counts from the next one.
+  std::function<std::string()> machineNumber;
+  std::function<std::string()> exportDir;
+  std::function<OperatingState()> state;
+  std::function<LocalTime()> now;
+  std::string timeSeparator = ":";
+};
+
+// The waiting-list marker of a header whose SN cannot be used.
+inline constexpr const char* kUnusableSnMarker = "   SN無效,未處理";
+
+// The bag's name in a header's DATA1: 10 bytes from byte 178 (JVM) or 7, counted from 1, cut by
+// bytes.
+std::string BagName(const std::string& family, const std::string& data1);
+
+// "上次檢查: YYYY-MM-DD HH:NN:ss" with the locale's time separator.
+std::string LastCheckText(const LocalTime& time, const std::string& timeSeparator);
+
+class Scanner {
+ public:
+  enum class Outcome { kDone, kHeaderQueryFailed };
+
+  Scanner(OrderEngine& engine, ExchangeFileSink& files, ScanView& view)
+      : engine_(engine), files_(files), view_(view) {}
+
+  // Errors after the header query (details, a file, an update) are thrown: the scan ends there.
+  Outcome Scan(const ScanSettings& settings);
+
+ private:
+  void ProcessHeader(const ScanSettings& settings, const OrderResult& header);
+
+  OrderEngine& engine_;
+  ExchangeFileSink& files_;
+  ScanView& view_;
+  // SNs whose exchange file is on disk but whose rows are not yet marked handled.
+  std::set<std::string> writtenNotMarked_;
+};

@@ -1,0 +1,25 @@
+// Every statement the bridge sends to the order table MedicineBAG2, byte for byte as the
+// hospital's table and its other users expect them.
+#pragma once
+
+#include <string>
+
+// A value placed between single quotes; an embedded quote is doubled so that it stays part of
+// the value.
+std::string Quoted(const std::string& value);
+
+// Pending headers of this family and machine (ordered by SN for the JVM family).
+std::string HeaderQuery(const std::string& family, const std::string& machine);
+
+// Details of one header, by order number (link field "DNO") or by the header's SN ("BSN").
+std::string DetailQuery(const std::string& family, const std::string& linkField, const std::string& machine,
+                        const std::string& dno, const std::string& sn);
+
+std::string MarkHeaderHandled(const std::string& sn);
+std::string MarkDetailsHandled(const std::string& sn);
+
+// Every pending row of this family and machine, marked handled.
+std::string ClearAllPending(const std::string& family, const std::string& machine);
+
+// An SN that can be written bare into a statement: an integer, nothing else.
+bool IsUsableSn(const std::string& sn);

@@ -1,0 +1,226 @@
+// Scans against real databases: the waiting list, the exchange files handed to the sink, the
+// rows marked, and the guards against packing an order twice or never.
+#include "app/scan.h"
+
+#include <gtest/gtest.h>
+
+#include "app/odbc_order_engine.h"
+#include "tests/db/backends.h"
+
+namespace {
+
+struct RecordingView : ScanView {
+  void ClearWaitingList() override { lines.clear(); }
+  void AddWaitingLine(const std::string& line) override { lines.push_back(line); }
+  void SetLastCheck(const std::string& text) override { lastCheck = text; }
+  void SetClearAllEnabled(bool enabled) override { clearAllEnabled = enabled; }
+  std::vector<std::string> lines;
+  std::string lastCheck;
+  bool clearAllEnabled = false;
+};
+
+struct RecordingSink : ExchangeFileSink {
+  void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) override {
+    if (failNext) {
+      failNext = false;
+      throw Error("I/O error 32");
+    }
+    files.push_back({folder, dno, text});
+  }
+  void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines) override {
+    files.push_back({folder, dno, LineFileContent(lines)});
+  }
+  struct File { std::string folder, dno, text; };
+  std::vector<File> files;
+  bool failNext = false;
+};
+
+class ScanTest : public testing::TestWithParam<const Backend*> {
+ protected:
+  void SetUp() override {
+    SKIP_UNLESS_AVAILABLE(*GetParam());
+    GetParam()->configure(db, "quillmar");
+    Query setup(db);
+    setup.RunStatement("DROP TABLE IF EXISTS Refuse");
+    setup.RunStatement("DROP TABLE IF EXISTS MedicineBAG2");
+    setup.RunStatement(
+        "CREATE TABLE MedicineBAG2 (SN integer, BSN integer, KIND char(1), ST char(1), flag2 char(1), "
+        "FLAG3 varchar(10), DNO varchar(30), DATA1 varchar(4000))");
+  }
+
+  void Insert(const std::string& sn, const std::string& bsn, const char* kind, const char* family,
+              const char* machine, const std::string& dno, const std::string& data1, const char* st = "1") {
+    Query(db).RunStatement("INSERT INTO MedicineBAG2 VALUES (" + sn + ", " + bsn + ", '" + kind + "', '" + st +
+                           "', '" + family + "', '" + machine + "', '" + dno + "', " + GetParam()->literal(data1) + ")");
+  }
+
+  std::string St(int sn) {
+    Query q(db);
+    q.OpenResult("Select ST from MedicineBAG2 where SN=" + std::to_string(sn));
+    return q.ColumnText("ST");
+  }
+
+  ScanSettings Settings(const std::string& family, OperatingState state, const std::string& link = "DNO") {
+    ScanSettings s;
+    s.family = family;
+    s.linkField = link;
+    s.machineNumber = [] { return std::string("1"); };
+    s.exportDir = [] { return std::string("c:\\out"); };
+    s.state = [this] { return currentState; };
+    s.now = [] { return LocalTime{2022, 1, 21, 14, 3, 9}; };
+    currentState = state;
+    return s;
+  }
+
+  Database db{"korvaSQL"};
+  OdbcOrderEngine engine{db};
+  RecordingView view;
+  RecordingSink sink;
+  Scanner scanner{engine, sink, view};
+  OperatingState currentState = OperatingState::kRunning;
+};
+
+const std::string kJvmPad(177, '.');
+
+TEST_P(ScanTest, JvmRunningWritesListsAndMarks) {
+  Insert("1", "NULL", "H", "N", "1", "A1", kJvmPad + "許功蓋藥品包裝機台");
+  Insert("2", "1", "D", "N", "1", "A1", "d1 ");
+  Insert("3", "1", "D", "N", "1", "A1", "d2");
+  Insert("4", "NULL", "H", "N", "1", "A2", "short");           // no details, name empty
+  Insert("5", "NULL", "H", "N", "2", "B1", kJvmPad + "other");  // another machine
+  Insert("6", "NULL", "H", "2", "1", "C1", kJvmPad + "other");  // another family
+  EXPECT_EQ(scanner.Scan(Settings("N", OperatingState::kRunning)), Scanner::Outcome::kDone);
+  EXPECT_EQ(view.lastCheck, "上次檢查: 2022-01-21 14:03:09");
+  EXPECT_EQ(view.lines, (std::vector<std::string>{"許功蓋藥品   2藥(*)", "   0藥(*)"}));
+  EXPECT_TRUE(view.clearAllEnabled);
+  ASSERT_EQ(sink.files.size(), 2u);
+  EXPECT_EQ(sink.files[0].dno, "A1");
+  EXPECT_EQ(sink.files[0].folder, "c:\\out");
+  EXPECT_EQ(sink.files[0].text, "|JVPHEAD|" + kJvmPad + "許功蓋藥品包裝機台|JVPEND||JVMHEAD|d1 d2|JVMEND|");
+  EXPECT_EQ(sink.files[1].text, "|JVPHEAD|short|JVPEND||JVMHEAD||JVMEND|");
+  for (int sn : {1, 2, 3, 4}) EXPECT_EQ(St(sn), "2") << sn;
+  for (int sn : {5, 6}) EXPECT_EQ(St(sn), "1") << sn;
+
+  // Nothing pending: the list empties and the clear-all button goes off.
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_TRUE(view.lines.empty());
+  EXPECT_FALSE(view.clearAllEnabled);
+}
+
+TEST_P(ScanTest, LineFamilyRunningOneLinePerDetailAndNoFileWithoutDetails) {
+  Insert("10", "NULL", "H", "2", "1", "T1", "123456ABCDEFGHIJKL");
+  Insert("11", "10", "D", "2", "1", "T1", "x");
+  Insert("12", "10", "D", "2", "1", "T1", "y");
+  Insert("13", "NULL", "H", "2", "1", "T2", "123456NODETAILS");
+  scanner.Scan(Settings("2", OperatingState::kRunning));
+  ASSERT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(sink.files[0].text, "123456ABCDEFGHIJKLx\r\n123456ABCDEFGHIJKLy\r\n");
+  EXPECT_EQ(view.lines.size(), 2u);
+  EXPECT_EQ(St(13), "2");  // marked although no file was due
+}
+
+TEST_P(ScanTest, PausedListsWithoutStarMarksAndWritesNothing) {
+  Insert("1", "NULL", "H", "3", "1", "V1", "123456VITALBAG01");
+  Insert("2", "1", "D", "3", "1", "V1", "d");
+  scanner.Scan(Settings("3", OperatingState::kPaused));
+  EXPECT_EQ(view.lines, (std::vector<std::string>{"VITALBAG01   1藥"}));
+  EXPECT_TRUE(sink.files.empty());
+  EXPECT_EQ(St(1), "2");
+  EXPECT_EQ(St(2), "2");
+}
+
+TEST_P(ScanTest, DisconnectedListsButLeavesOrdersPending) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "x");
+  scanner.Scan(Settings("N", OperatingState::kDisconnected));
+  EXPECT_EQ(view.lines, (std::vector<std::string>{"   0藥"}));
+  EXPECT_TRUE(sink.files.empty());
+  EXPECT_EQ(St(1), "1");
+}
+
+TEST_P(ScanTest, LinkModeBsnFetchesHandledDetailsToo) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "H");
+  Insert("2", "1", "D", "N", "1", "OTHER", "a", "2");  // already handled, other DNO: BSN still ties it
+  Insert("3", "1", "D", "N", "1", "A1", "b");
+  Insert("4", "NULL", "D", "N", "1", "A1", "c");        // DNO matches, but no BSN
+  scanner.Scan(Settings("N", OperatingState::kRunning, "BSN"));
+  ASSERT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|ab|JVMEND|");
+  EXPECT_EQ(St(4), "1");
+}
+
+TEST_P(ScanTest, LinkModeDnoMarksOnlyDetailsCarryingTheHeadersSn) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "H");
+  Insert("2", "1", "D", "N", "1", "A1", "a");
+  Insert("3", "NULL", "D", "N", "1", "A1", "b");
+  scanner.Scan(Settings("N", OperatingState::kRunning, "DNO"));
+  EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|ab|JVMEND|");
+  EXPECT_EQ(St(2), "2");
+  EXPECT_EQ(St(3), "1");
+}
+
+TEST_P(ScanTest, AFailedFileEndsTheScanAndIsRetried) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "first");
+  Insert("2", "NULL", "H", "N", "1", "A2", "second");
+  sink.failNext = true;
+  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  EXPECT_EQ(St(1), "1");
+  EXPECT_EQ(St(2), "1");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(sink.files.size(), 2u);
+  EXPECT_EQ(St(1), "2");
+  EXPECT_EQ(St(2), "2");
+}
+
+TEST_P(ScanTest, AHeaderMarkedLateIsNotWrittenTwice) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "first");
+  Insert("2", "NULL", "H", "N", "1", "A2", "second");
+  // The database refuses to mark SN 1 for a while.
+  Query(db).RunStatement("CREATE TABLE Refuse (sn integer)");
+  Query(db).RunStatement("INSERT INTO Refuse VALUES (1)");
+  std::string trigger = GetParam() == &kSqlite
+      ? "CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 WHEN OLD.SN IN (SELECT sn FROM Refuse) "
+        "BEGIN SELECT RAISE(ABORT, 'update refused'); END"
+      : "";
+  if (GetParam() == &kPostgres) {
+    Query(db).RunStatement(
+        "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF OLD.SN IN (SELECT sn FROM Refuse) THEN "
+        "RAISE EXCEPTION 'update refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+    trigger = "CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION refuse()";
+  }
+  Query(db).RunStatement(trigger);
+
+  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  EXPECT_EQ(sink.files.size(), 1u);  // written, not marked
+  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  EXPECT_EQ(sink.files.size(), 1u);  // the retry only marks
+  Query(db).RunStatement("DELETE FROM Refuse");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(view.lines, (std::vector<std::string>{"   0藥(*)", "   0藥(*)"}));
+  ASSERT_EQ(sink.files.size(), 2u);
+  EXPECT_EQ(sink.files[1].dno, "A2");
+  EXPECT_EQ(St(1), "2");
+  EXPECT_EQ(St(2), "2");
+}
+
+TEST_P(ScanTest, AHeaderWithoutAUsableSnIsSkippedNotBlocking) {
+  Insert("NULL", "NULL", "H", "N", "1", "A0", "no serial");
+  Insert("7", "NULL", "H", "N", "1", "A7", "fine");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  ASSERT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(sink.files[0].dno, "A7");
+  EXPECT_EQ(St(7), "2");
+  ASSERT_EQ(view.lines.size(), 2u);
+  EXPECT_NE(std::find(view.lines.begin(), view.lines.end(), std::string(kUnusableSnMarker)), view.lines.end());
+}
+
+TEST_P(ScanTest, HeaderQueryFailureIsListed) {
+  Query(db).RunStatement("DROP TABLE MedicineBAG2");
+  EXPECT_EQ(scanner.Scan(Settings("N", OperatingState::kRunning)), Scanner::Outcome::kHeaderQueryFailed);
+  ASSERT_EQ(view.lines.size(), 1u);
+  EXPECT_FALSE(view.lines[0].empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ScanTest, testing::Values(&kSqlite, &kPostgres),
+                         [](const testing::TestParamInfo<const Backend*>& info) { return info.param->name; });
+
+}  // namespace

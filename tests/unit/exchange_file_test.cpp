@@ -1,0 +1,57 @@
+// Exchange file names and contents, byte for byte.
+#include "app/exchange_file.h"
+
+#include <gtest/gtest.h>
+
+#include "app/scan.h"
+
+namespace {
+
+TEST(ExchangeFileTest, Names) {
+  LocalTime t{2022, 1, 21, 9, 5, 7};
+  EXPECT_EQ(ExchangeFileName("c:\\mps\\ocsdata", "A123", t), "c:\\mps\\ocsdata\\A123_090507.txt");
+  EXPECT_EQ(ExchangeFileName("d:\\x\\", "A1", {2022, 1, 21, 23, 59, 0}), "d:\\x\\\\A1_235900.txt");
+}
+
+TEST(ExchangeFileTest, JvmContent) {
+  EXPECT_EQ(JvmFileContent("H", {"a", "b"}), "|JVPHEAD|H|JVPEND||JVMHEAD|ab|JVMEND|");
+  EXPECT_EQ(JvmFileContent("H", {}), "|JVPHEAD|H|JVPEND||JVMHEAD||JVMEND|");
+  EXPECT_EQ(JvmFileContent("許功蓋 ", {"藥 ", "\r\n"}), "|JVPHEAD|許功蓋 |JVPEND||JVMHEAD|藥 \r\n|JVMEND|");
+}
+
+TEST(ExchangeFileTest, LineContent) {
+  EXPECT_EQ(LineFileContent(LineFileLines("H", {"a", "b"})), "Ha\r\nHb\r\n");
+  EXPECT_TRUE(LineFileLines("H", {}).empty());
+  EXPECT_EQ(LineFileContent(LineFileLines("許 ", {"功"})), "許 功\r\n");
+}
+
+TEST(ExchangeFileTest, OrderNumbersThatCannotNameAFileInTheFolder) {
+  struct Case { std::string dno; bool safe; } cases[] = {
+      {"A123", true},        {"", true},          {"許功蓋", true},  // 2: trail bytes 5C are no separators
+      {"碁|", false},        {"a\\b", false},     {"..\\x", false},   {"a/b", false},  {"c:x", false},
+      {"a*", false},         {"a?", false},       {"a\"", false},     {"a<b>", false}, {"a|b", false},
+      {"a\tb", false},       {"CON", false},      {"con.txt", false}, {"LPT1", false}, {"COM9.x", false},
+      {"COM0", true},        {"CONX", true},      {"NUL1", true},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(IsSafeFileNamePart(cases[i].dno), cases[i].safe) << i << " " << cases[i].dno;
+}
+
+TEST(ExchangeFileTest, BagNamesCutByBytes) {
+  std::string jvm(177, '.');
+  struct Case { std::string family, data1, name; } cases[] = {
+      {"N", jvm + "0123456789XYZ", "0123456789"},   // 0
+      {"N", jvm + "01234", "01234"},                 // 1: the text ends inside the window
+      {"N", jvm, ""},                                // 2: 177 bytes: nothing at 178
+      {"2", "123456許功蓋藥品包裝機", "許功蓋藥品"},  // 3
+      {"3", "12345許功蓋藥品包裝", "\x5C功蓋藥品\xA5"},  // 4: cut inside characters at both ends
+      {"2", "short", ""},                            // 5
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(BagName(cases[i].family, cases[i].data1), cases[i].name) << i;
+}
+
+TEST(ExchangeFileTest, LastCheckText) {
+  EXPECT_EQ(LastCheckText({2022, 1, 21, 14, 3, 9}, ":"), "上次檢查: 2022-01-21 14:03:09");
+  EXPECT_EQ(LastCheckText({2022, 1, 21, 4, 3, 9}, "."), "上次檢查: 2022-01-21 04.03.09");
+}
+
+}  // namespace
