@@ -1,0 +1,85 @@
+// Writing exchange files. A file is created under a name no other file has (an existing one,
+// perhaps being read by the packaging machine, is never replaced), written whole, put on disk
+// before the order is marked handled, and removed again if any of that fails, so the machine
+// never finds half an order.
+#include "app/exchange_file_win32.h"
+
+#include <windows.h>
+
+#include "app/error.h"
+#include "app/handle_win32.h"
+#include "app/text.h"
+
+namespace {
+
+constexpr size_t kJvmBufferSize = 128;
+
+struct CreatedFile {
+  UniqueFile handle;
+  std::string path;
+};
+
+// Creates the file for this second; when the name is taken (the same order number within the
+// same second), waits for the next second and builds the name again. `fail` turns a platform
+// error code into the writer's own error.
+CreatedFile CreateExchangeFile(const std::function<LocalTime()>& now, const std::string& folder,
+                               const std::string& dno, DWORD share,
+                               const std::function<Error(const std::string& path, DWORD code)>& fail) {
+  for (;;) {
+    LocalTime time = now();
+    std::string path = ExchangeFileName(folder, dno, time);
+    if (!IsSafeFileNamePart(dno)) throw fail(path, ERROR_INVALID_NAME);
+    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return {std::move(file), path};
+    DWORD code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) throw fail(path, code);
+    for (int i = 0; i < 40; ++i) {  // at most two seconds
+      LocalTime later = now();
+      if (later.second != time.second || later.minute != time.minute || later.hour != time.hour) break;
+      Sleep(50);
+    }
+  }
+}
+
+// Removes a file whose writing failed; the error that says why is thrown by the caller.
+void Discard(CreatedFile& file) {
+  file.handle.reset();
+  DeleteFileA(file.path.c_str());
+}
+
+}  // namespace
+
+void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) {
+  CreatedFile file = CreateExchangeFile(now_, folder, dno, FILE_SHARE_READ,
+                                        [](const std::string&, DWORD code) { return IoError(code); });
+  DWORD failure = 0;
+  for (size_t at = 0; at < text.size() && !failure; at += kJvmBufferSize) {
+    DWORD size = static_cast<DWORD>(std::min(kJvmBufferSize, text.size() - at));
+    DWORD written = 0;
+    if (!WriteFile(file.handle.get(), text.data() + at, size, &written, nullptr))
+      failure = GetLastError();
+    else if (written != size)
+      failure = ERROR_DISK_FULL;  // a short write is a full disk (Wine reports it so)
+  }
+  if (!failure && !FlushFileBuffers(file.handle.get())) failure = GetLastError();
+  if (!failure && !CloseHandle(file.handle.release())) failure = GetLastError();
+  if (failure) {
+    Discard(file);
+    throw IoError(failure);
+  }
+}
+
+void Win32ExchangeFiles::WriteLineFile(const std::string& folder, const std::string& dno,
+                                       const std::vector<std::string>& lines) {
+  CreatedFile file = CreateExchangeFile(now_, folder, dno, 0, [](const std::string& path, DWORD) {
+    return Error(Format("Cannot create file %s", path.c_str()));
+  });
+  std::string text = LineFileContent(lines);
+  DWORD written = 0;
+  bool ok = WriteFile(file.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+            written == text.size() && FlushFileBuffers(file.handle.get()) && CloseHandle(file.handle.release());
+  if (!ok) {
+    Discard(file);
+    throw Error("Stream write error");
+  }
+}
