@@ -121,7 +121,9 @@ TEST_P(EngineTest, StatementErrors) {
         ADD_FAILURE() << "no error for: " << c.sql;
       } catch (const Error& error) {
         std::string text = error.what();
-        if (c.message) EXPECT_EQ(text, c.message);
+        if (c.message) {
+          EXPECT_EQ(text, c.message);
+        }
         EXPECT_FALSE(text.empty());
         EXPECT_NE(text.back(), '\n') << text;
         EXPECT_EQ(text.find("  \r\n"), std::string::npos) << text;
