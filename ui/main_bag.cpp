@@ -135,9 +135,24 @@ void MainBag::BuildControls() {
   SendMessageA(Control(kRadioButton1), BM_SETCHECK, BST_CHECKED, 0);
   SendMessageA(Control(kCheckBox1), BM_SETCHECK, BST_CHECKED, 0);
   SendMessageA(Control(kRadioGroup1Item0), BM_SETCHECK, BST_CHECKED, 0);
+  AddTooltip(kSpeedButton4, kServiceCodePattern);
   PlaceSettingsLock(kLockDesignPosition);
   ShowPage(kSettingsPage);
   LayoutToClientArea();
+}
+
+void MainBag::AddTooltip(ControlId id, const char* text) {
+  if (!tooltips_)
+    tooltips_.reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                    GetModuleHandleA(nullptr), nullptr));
+  TTTOOLINFOA tool{};
+  tool.cbSize = TTTOOLINFOA_V1_SIZE;  // the size every comctl32 version accepts
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = Handle();
+  tool.uId = reinterpret_cast<UINT_PTR>(Control(id));
+  tool.lpszText = const_cast<char*>(text);
+  SendMessageA(tooltips_.get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void MainBag::LayoutToClientArea() {

@@ -42,6 +42,7 @@ class MainBag : public Window {
   void LiftSettingsLock();
 
   void BuildControls();
+  void AddTooltip(ControlId id, const char* text);
   void LayoutToClientArea();
   void PlaceSettingsLock(POINT position);
   void ShowPage(Page page);
@@ -64,6 +65,7 @@ class MainBag : public Window {
   std::map<int, HWND> controls_;
   std::map<FontKind, UniqueFont> fonts_;
   UniqueBrush listBrush_;
+  UniqueWindow tooltips_;
 
   std::string programDir_;
   std::string exeName_;
