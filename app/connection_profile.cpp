@@ -27,16 +27,14 @@ const std::vector<std::string>& ServerKindParams() { return kServerKindParams; }
 const std::vector<std::string>& DataSourceParams() { return kDataSourceParams; }
 
 void SetParam(std::vector<std::string>& params, const std::string& name, const std::string& value) {
-  for (auto line = params.begin(); line != params.end(); ++line) {
-    size_t equals = line->find('=');
-    if (equals != name.size() || line->compare(0, equals, name) != 0) continue;
-    if (value.empty())
-      params.erase(line);
-    else
-      *line = name + "=" + value;
-    return;
+  size_t i = ParamIndex(params, name);
+  if (i == params.size()) {
+    if (!value.empty()) params.push_back(name + "=" + value);
+  } else if (value.empty()) {
+    params.erase(params.begin() + static_cast<std::ptrdiff_t>(i));
+  } else {
+    params[i] = name + "=" + value;
   }
-  if (!value.empty()) params.push_back(name + "=" + value);
 }
 
 void InitConnection(Database& database) {

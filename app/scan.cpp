@@ -32,12 +32,8 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     view_.SetClearAllEnabled(false);
     return Outcome::kDone;
   }
-  bool listed = false;
-  for (; !headers->AtEnd(); headers->Next()) {
-    listed = true;
-    ProcessHeader(settings, *headers);
-  }
-  view_.SetClearAllEnabled(listed);
+  for (; !headers->AtEnd(); headers->Next()) ProcessHeader(settings, *headers);
+  view_.SetClearAllEnabled(true);  // every header found has its line
   return Outcome::kDone;
 }
 

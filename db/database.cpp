@@ -47,13 +47,17 @@ void Database::SetAliasName(const std::string& name) {
   driverName_.clear();
 }
 
+size_t ParamIndex(const std::vector<std::string>& params, const std::string& name) {
+  size_t i = 0;
+  for (; i < params.size(); ++i)
+    if (params[i].find('=') == name.size() && params[i].compare(0, name.size(), name) == 0) break;
+  return i;
+}
+
 std::optional<std::string> Database::Param(const std::string& name) const {
-  for (const std::string& line : params_) {
-    size_t equals = line.find('=');
-    if (equals != std::string::npos && line.compare(0, equals, name) == 0 && equals == name.size())
-      return line.substr(equals + 1);
-  }
-  return std::nullopt;
+  size_t i = ParamIndex(params_, name);
+  if (i == params_.size()) return std::nullopt;
+  return params_[i].substr(name.size() + 1);
 }
 
 int Database::QueryTimeoutSeconds() const {

@@ -69,6 +69,9 @@ class Database {
   std::set<Query*> queries_;
 };
 
+// Where the NAME=VALUE line of `name` is in a parameter list; the list's size when there is none.
+size_t ParamIndex(const std::vector<std::string>& params, const std::string& name);
+
 // The installed SQL Server ODBC driver to use, newest first, from the names of all installed
 // drivers; empty when there is none.
 std::string ChooseSqlServerDriver(const std::vector<std::string>& installed);

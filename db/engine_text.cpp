@@ -52,13 +52,4 @@ std::string FloatText(double value) {
   return mantissa + "E" + std::to_string(exponent);
 }
 
-bool SameColumnName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameColumnName(const std::string& a, const std::string& b) { return UpperAscii(a) == UpperAscii(b); }

@@ -177,17 +177,16 @@ TEST_P(ScanTest, AHeaderMarkedLateIsNotWrittenTwice) {
   // The database refuses to mark SN 1 for a while.
   Query(db).RunStatement("CREATE TABLE Refuse (sn integer)");
   Query(db).RunStatement("INSERT INTO Refuse VALUES (1)");
-  std::string trigger = GetParam() == &kSqlite
-      ? "CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 WHEN OLD.SN IN (SELECT sn FROM Refuse) "
-        "BEGIN SELECT RAISE(ABORT, 'update refused'); END"
-      : "";
-  if (GetParam() == &kPostgres) {
+  if (GetParam() == &kSqlite) {
+    Query(db).RunStatement(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 WHEN OLD.SN IN (SELECT sn FROM Refuse) "
+        "BEGIN SELECT RAISE(ABORT, 'update refused'); END");
+  } else {
     Query(db).RunStatement(
         "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF OLD.SN IN (SELECT sn FROM Refuse) THEN "
         "RAISE EXCEPTION 'update refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
-    trigger = "CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION refuse()";
+    Query(db).RunStatement("CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION refuse()");
   }
-  Query(db).RunStatement(trigger);
 
   EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
   EXPECT_EQ(sink.files.size(), 1u);  // written, not marked
