@@ -8,3 +8,9 @@ LocalTime Now() {
   GetLocalTime(&t);
   return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
+
+std::string TimeSeparator() {
+  char separator[8] = "";
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, separator, sizeof(separator)) == 0) return ":";
+  return separator;
+}

@@ -22,6 +22,10 @@
 //                                         is named)
 //   korva-driver close CLASS              ask the window to close, as its close box does
 //   korva-driver gone CLASS [ms]          wait until no window of CLASS exists
+//   korva-driver boxes                    how many message boxes of the program are open
+//   korva-driver hold MS FILE...          open the files with no sharing for MS milliseconds,
+//                                         as another program reading them would; prints
+//                                         "held" once they are all open
 // Exit code 0 on success, 1 when something was not found, 2 on bad usage.
 #include <windows.h>
 
@@ -269,6 +273,24 @@ int Run(int argc, char** argv) {
     PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(chosen), BN_CLICKED), reinterpret_cast<LPARAM>(chosen));
     // Wait for the box to go, so the next step sees what its answer caused.
     for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(25);
+    return 0;
+  }
+
+  if (command == "boxes") {
+    Print(std::to_string(MessageBoxes().size()) + "\n");
+    return 0;
+  }
+  if (command == "hold" && argc >= 4) {
+    std::vector<HANDLE> held;
+    for (int i = 3; i < argc; ++i) {
+      HANDLE file = CreateFileA(argv[i], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return Fail(std::string("cannot open ") + argv[i]);
+      held.push_back(file);
+    }
+    Print("held\n");
+    fflush(stdout);
+    Sleep(WaitArg(argc, argv, 2));
+    for (HANDLE file : held) CloseHandle(file);
     return 0;
   }
 

@@ -20,13 +20,20 @@ HWND BoxOwner() {
   return (main && IsWindowVisible(main)) ? main : nullptr;
 }
 
+
+int openErrorBoxes = 0;
+
 }  // namespace
 
 void ShowErrorBox(const std::exception& error) {
   if (auto* own = dynamic_cast<const Error*>(&error); own && own->Silent()) return;
+  ++openErrorBoxes;
   MessageBoxA(BoxOwner(), ErrorBoxText(error.what()).c_str(), App().title.c_str(),
               MB_OK | MB_ICONSTOP);
+  --openErrorBoxes;
 }
+
+bool ErrorBoxOpen() { return openErrorBoxes > 0; }
 
 void ShowMessageDialog(const std::string& text) {
   MessageBoxA(BoxOwner(), text.c_str(), App().title.c_str(), MB_OK);

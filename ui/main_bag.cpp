@@ -17,6 +17,8 @@ constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
+constexpr UINT_PTR kTimer1Id = 1;
+
 // The design-time place and size, kept when start-up fails before the settings are applied.
 constexpr RECT kDesignBounds = {465, 168, 465 + 380, 168 + 358};
 
@@ -72,6 +74,18 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
+    case WM_TIMER:
+      // A tick already queued when the timer was stopped is not a tick.
+      if (wParam == kTimer1Id && timerRunning_) Timer1Timer();
+      return 0;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item.CtlID == kSpeedButton2) {
+        DrawRedCaptionButton(item);
+        return TRUE;
+      }
+      break;
+    }
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
       if (header->idFrom == kPageControl1 && header->code == TCN_SELCHANGE)
@@ -95,6 +109,7 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return FALSE;
       }
     case WM_DESTROY:
+      StopTimer();
       PostQuitMessage(0);
       return 0;
   }
@@ -200,7 +215,7 @@ void MainBag::FormCreate() {
   }
   SetText(kLabel8, family_.label);
 
-  SendMessageA(Control(kListBox1), LB_RESETCONTENT, 0, 0);
+  ClearWaitingList();
   firstActivation_ = false;
   PlaceSettingsLock(kLockStartPosition);
 
@@ -246,6 +261,15 @@ void MainBag::OnCommand(int id, int code) {
       break;
     case kSpeedButton4:
       if (code == BN_CLICKED) SpeedButton4Click();
+      break;
+    case kSpeedButton3:
+      if (code == BN_CLICKED) bridge_.StartPause();
+      break;
+    case kSpeedButton2:
+      if (code == BN_CLICKED) bridge_.ClearAll();
+      break;
+    case kSpeedButton6:
+      if (code == BN_CLICKED) bridge_.ShowControls();
       break;
   }
 }
@@ -294,28 +318,80 @@ ConnectionFields MainBag::ConnectionFieldsFromWindow() const {
   return {Checked(kRadioButton1), Text(kEdit1), Checked(kCheckBox1), Text(kEdit2), Text(kEdit3)};
 }
 
-void MainBag::ConnectAndSave(ConnectOrigin origin) {
+bool MainBag::ConnectAndSave(ConnectOrigin origin) {
   if (Text(kEdit1).empty()) {
     // A first installation: the settings can be entered without the service code.
     LiftSettingsLock();
     SetText(kLabel5, "請先設定存取KORVA參數");
     ShowPage(kSettingsPage);
-    return;
+    return false;
   }
   ApplyConnectionParams(database_, ConnectionFieldsFromWindow());
   try {
     database_.SetConnected(true);
   } catch (const Error& error) {
     ShowMessageDialog(error.what());  // nothing saved, the state as it was
-    return;
+    return false;
   }
   SaveSettings();
-  if (origin == ConnectOrigin::kTestButton) {
-    ShowMessageDialog("連線成功!!!\r\n簽入帳密已記錄!");
+  if (origin == ConnectOrigin::kTestButton) ShowMessageDialog("連線成功!!!\r\n簽入帳密已記錄!");
+  return true;  // the start button goes on to Paused
+}
+
+void MainBag::Timer1Timer() { bridge_.Tick(); }
+
+void MainBag::StartTimer() {
+  // A running timer keeps its beat: SetTimer again would restart the interval.
+  if (timerRunning_) return;
+  if (!SetTimer(Handle(), kTimer1Id, kPollIntervalMs, nullptr))
+    throw Error("Not enough timers available");
+  timerRunning_ = true;
+}
+
+void MainBag::StopTimer() {
+  if (timerRunning_) KillTimer(Handle(), kTimer1Id);
+  timerRunning_ = false;
+}
+
+bool MainBag::DirectoryExists(const std::string& path) const { return ::DirectoryExists(path); }
+LocalTime MainBag::Now() const { return ::Now(); }
+std::string MainBag::TimeSeparator() const { return ::TimeSeparator(); }
+void MainBag::ShowMessage(const std::string& text) { ShowMessageDialog(text); }
+bool MainBag::ErrorBoxOpen() const { return ::ErrorBoxOpen(); }
+
+void MainBag::ClearWaitingList() { SendMessageA(Control(kListBox1), LB_RESETCONTENT, 0, 0); }
+
+void MainBag::AddWaitingLine(const std::string& line) {
+  SendMessageA(Control(kListBox1), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+}
+
+void MainBag::DrawRedCaptionButton(const DRAWITEMSTRUCT& item) {
+  HDC dc = item.hDC;
+  RECT face = item.rcItem;
+  const bool pushed = item.itemState & ODS_SELECTED;
+  DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+  if (pushed) OffsetRect(&face, 1, 1);
+  HGDIOBJ oldFont = SelectObject(dc, fonts_[FontKind::kWindow].get());
+  SetBkMode(dc, TRANSPARENT);
+  const std::string caption = Text(kSpeedButton2);
+  const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+  if (item.itemState & ODS_DISABLED) {
+    // Greyed the way the system greys a button caption: a light copy under a grey one.
+    RECT etch = face;
+    OffsetRect(&etch, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_3DHILIGHT));
+    DrawTextA(dc, caption.c_str(), -1, &etch, format);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   } else {
-    operatingState_ = OperatingState::kPaused;
-    SetText(kLabel5, "停滯狀態");
+    SetTextColor(dc, kRed);
   }
+  DrawTextA(dc, caption.c_str(), -1, &face, format);
+  if (item.itemState & ODS_FOCUS) {
+    RECT focus = item.rcItem;
+    InflateRect(&focus, -3, -3);
+    DrawFocusRect(dc, &focus);
+  }
+  SelectObject(dc, oldFont);
 }
 
 void MainBag::CheckBox1Click() { EnableWindow(Control(kSpeedButton1), TRUE); }

@@ -80,7 +80,7 @@ const ControlLayout kMainBagLayout[] = {
     {kPanel4, kTabSheet3, kPanelClass, "", kBox, kControlParent, 0, 193, 364, 77, kWin},
     {kSpeedButton6, kTabSheet3, "BUTTON", "改變狀態", kButton, 0, 8, 201, 100, 26, kWin},
     {kSpeedButton3, kPanel4, "BUTTON", "啟用", kButton, 0, 8, 8, 112, 52, FontKind::kStartButton},
-    {kSpeedButton2, kPanel4, "BUTTON", "清空以上全部清單", (kButton | WS_DISABLED), 0, 128, 8, 150, 26,
+    {kSpeedButton2, kPanel4, "BUTTON", "清空以上全部清單", (kChild | WS_TABSTOP | BS_OWNERDRAW | WS_DISABLED), 0, 128, 8, 150, 26,
      kWin},
     {kLabel4, kPanel4, "STATIC", "只會更新等待匯出清單, 不會產生包藥機讀入檔.", kLabel & ~WS_VISIBLE, 0,
      128, 38, 230, 34, kWin},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "app/scan.h"
 
 namespace {
@@ -47,6 +50,25 @@ TEST(ExchangeFileTest, BagNamesCutByBytes) {
       {"2", "short", ""},                            // 5
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(BagName(cases[i].family, cases[i].data1), cases[i].name) << i;
+}
+
+// The files as the packaging machine must receive them, kept as code page 950 bytes beside the
+// tests; the end-to-end tests compare the files the program writes with the same ones.
+std::string Golden(const std::string& name) {
+  std::ifstream file(std::string(KORVA_GOLDEN_DIR) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(file) << name;
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(ExchangeFileTest, GoldenFiles) {
+  const std::string jvmHeader = "0123456789012345678901234567890123456789012345678901234567890123456789"
+                                "0123456789012345678901234567890123456789012345678901234567890123456789"
+                                "012345678901234567890123456789ABCDEFG許功蓋藥品包裝機台 床號05";
+  const std::vector<std::string> details = {"許功蓋 1錠 ", "乙兀 2包\\"};
+  EXPECT_EQ(JvmFileContent(jvmHeader, details), Golden("jvm_with_details.txt"));
+  EXPECT_EQ(JvmFileContent(jvmHeader, {}), Golden("jvm_without_details.txt"));
+  EXPECT_EQ(LineFileContent(LineFileLines("A00017許功蓋藥品包裝 王小明", details)), Golden("line_file.txt"));
+  EXPECT_EQ(BagName("N", jvmHeader), "許功蓋藥品");
 }
 
 TEST(ExchangeFileTest, LastCheckText) {

@@ -1,0 +1,343 @@
+// The operating states against a scripted engine and window: the start/pause button, the
+// timer's tick and its error handling, the automatic reconnect and clear-all.
+#include "app/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/error.h"
+#include "app/statements.h"
+
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+// Answers each SELECT from a table of results by its exact text; everything it is asked is
+// written to the shared log.
+class ScriptedEngine : public OrderEngine {
+ public:
+  explicit ScriptedEngine(std::vector<std::string>& log) : log_(log) {}
+
+  std::unique_ptr<OrderResult> Open(const std::string& sql) override {
+    log_.push_back("open " + sql);
+    if (!openError.empty()) throw Error(openError);
+    return std::make_unique<Result>(results[sql]);
+  }
+  void Run(const std::string& sql) override {
+    log_.push_back("run " + sql);
+    if (!runError.empty()) throw Error(runError);
+  }
+
+  std::map<std::string, std::vector<Row>> results;
+  std::string openError;
+  std::string runError;
+
+ private:
+  class Result : public OrderResult {
+   public:
+    explicit Result(std::vector<Row> rows) : rows_(std::move(rows)) {}
+    bool AtEnd() const override { return at_ >= rows_.size(); }
+    void Next() override { ++at_; }
+    std::string Text(const std::string& column) const override { return rows_.at(at_).at(column); }
+    long RowCount() const override { return static_cast<long>(rows_.size()); }
+
+   private:
+    std::vector<Row> rows_;
+    size_t at_ = 0;
+  };
+  std::vector<std::string>& log_;
+};
+
+struct CountingFiles : ExchangeFileSink {
+  explicit CountingFiles(std::vector<std::string>& log) : log(log) {}
+  void WriteJvmFile(const std::string&, const std::string& dno, const std::string&) override {
+    log.push_back("file " + dno);
+  }
+  void WriteLineFile(const std::string&, const std::string& dno, const std::vector<std::string>&) override {
+    log.push_back("file " + dno);
+  }
+  std::vector<std::string>& log;
+};
+
+class FakeWindow : public BridgeWindow {
+ public:
+  explicit FakeWindow(std::vector<std::string>& log) : log(log) {}
+
+  std::string FamilyCode() const override { return family; }
+  std::string LinkField() const override { return "DNO"; }
+  std::string MachineNumber() const override { return machine; }
+  std::string ExportDir() const override { return exportDir; }
+  std::string ServerName() const override { return server; }
+  bool DirectoryExists(const std::string& path) const override { return folderExists && path == exportDir; }
+  LocalTime Now() const override { return {2022, 1, 21, 14, 3, 9}; }
+  std::string TimeSeparator() const override { return "."; }
+
+  bool ConnectForStart() override {
+    log.push_back("connect");
+    if (!connects) log.push_back("message connection failed");
+    return connects;
+  }
+  void ShowMessage(const std::string& text) override { log.push_back("message " + text); }
+  bool ErrorBoxOpen() const override { return errorBoxOpen; }
+
+  void SetStatusCaption(const std::string& text) override { statusCaption = text; }
+  void SetStartButtonCaption(const std::string& text) override { buttonCaption = text; }
+  void SetTrayStatusCaption(const std::string& text) override { trayCaption = text; }
+  void SetNoteVisible(bool visible) override { noteVisible = visible; }
+  void SetLowerPanelVisible(bool visible) override { lowerPanelVisible = visible; }
+  void StartTimer() override {
+    if (!timerRunning) log.push_back("timer on");
+    timerRunning = true;
+  }
+  void StopTimer() override {
+    log.push_back("timer off");
+    timerRunning = false;
+  }
+
+  void ClearWaitingList() override { lines.clear(); }
+  void AddWaitingLine(const std::string& line) override { lines.push_back(line); }
+  void SetLastCheck(const std::string& text) override { lastCheck = text; }
+  void SetClearAllEnabled(bool enabled) override { clearAllEnabled = enabled; }
+
+  std::vector<std::string>& log;
+  std::string family = "N";
+  std::string machine = "1";
+  std::string exportDir = "c:\\mps\\ocsdata";
+  std::string server = "hissrv";
+  bool folderExists = true;
+  bool connects = true;
+  bool errorBoxOpen = false;
+
+  std::string statusCaption = "斷線狀態";
+  std::string buttonCaption = "啟用";
+  std::string trayCaption = kTrayStatusAtStart;
+  bool noteVisible = false;
+  bool lowerPanelVisible = true;
+  bool timerRunning = false;
+  std::vector<std::string> lines;
+  std::string lastCheck;
+  bool clearAllEnabled = false;
+};
+
+class BridgeTest : public testing::Test {
+ protected:
+  // One pending JVM header with one detail for machine 1.
+  void AddPendingOrder(const std::string& sn, const std::string& dno) {
+    engine.results[HeaderQuery("N", "1")].push_back({{"SN", sn}, {"DNO", dno}, {"DATA1", "x"}});
+    engine.results[DetailQuery("N", "DNO", "1", dno, sn)] = {{{"DATA1", "d"}}};
+  }
+  size_t Count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
+  bool Logged(const std::string& entry) const { return Count(entry) > 0; }
+  void ToRunning() {
+    bridge.StartPause();
+    ASSERT_EQ(bridge.State(), OperatingState::kRunning);
+    log.clear();
+  }
+
+  std::vector<std::string> log;
+  ScriptedEngine engine{log};
+  CountingFiles files{log};
+  FakeWindow window{log};
+  int dropped = 0;
+  Bridge bridge{engine, files, window, [this] { ++dropped; }};
+};
+
+TEST_F(BridgeTest, OnePressConnectsAndRuns) {
+  window.machine = "2";
+  bridge.StartPause();
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+  EXPECT_EQ(log, (std::vector<std::string>{"connect", "timer on"}));
+  EXPECT_EQ(window.statusCaption, "執行狀態 機台:2");
+  EXPECT_EQ(window.buttonCaption, "停滯");
+  EXPECT_EQ(window.trayCaption, "執行狀態 機台:2");
+  EXPECT_EQ(bridge.TrayStatusCaption(), "執行狀態 機台:2");
+  EXPECT_FALSE(window.noteVisible);
+  EXPECT_FALSE(window.lowerPanelVisible);
+
+  // Pause: the timer goes on, the note says no files are written.
+  log.clear();
+  bridge.StartPause();
+  EXPECT_EQ(bridge.State(), OperatingState::kPaused);
+  EXPECT_TRUE(log.empty());
+  EXPECT_TRUE(window.timerRunning);
+  EXPECT_EQ(window.statusCaption, "停滯狀態");
+  EXPECT_EQ(window.buttonCaption, "啟用");
+  EXPECT_EQ(window.trayCaption, "停滯狀態");
+  EXPECT_TRUE(window.noteVisible);
+
+  bridge.StartPause();
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+  EXPECT_FALSE(Logged("connect"));
+
+  window.lowerPanelVisible = false;
+  bridge.ShowControls();
+  EXPECT_TRUE(window.lowerPanelVisible);
+}
+
+TEST_F(BridgeTest, AFailedConnectStaysDisconnected) {
+  struct Case { std::string server; const char* caption; } cases[] = {
+      {"hissrv", "斷線狀態"},
+      {"", "請先設定存取KORVA參數"},  // a first installation: the settings were opened instead
+  };
+  for (const Case& c : cases) {
+    window.server = c.server;
+    window.connects = false;
+    window.statusCaption.clear();
+    bridge.StartPause();
+    EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+    EXPECT_EQ(window.statusCaption, c.caption);
+    EXPECT_EQ(window.buttonCaption, "啟用");
+    EXPECT_EQ(window.trayCaption, kTrayStatusAtStart);
+    EXPECT_FALSE(window.timerRunning);
+  }
+}
+
+TEST_F(BridgeTest, AMissingExportFolderOnlySaysSoInEveryState) {
+  for (int pressesFirst : {0, 1, 2}) {  // Disconnected, Running, Paused
+    for (int i = 0; i < pressesFirst; ++i) bridge.StartPause();
+    const OperatingState before = bridge.State();
+    const std::string caption = window.statusCaption;
+    window.folderExists = false;
+    log.clear();
+    bridge.StartPause();
+    EXPECT_EQ(log, (std::vector<std::string>{"message 指定輸出位置(交換資料檔案夾)不存在!!!!\r\nc:\\mps\\ocsdata"}));
+    EXPECT_EQ(bridge.State(), before);
+    EXPECT_EQ(window.statusCaption, caption);
+    window.folderExists = true;
+  }
+}
+
+TEST_F(BridgeTest, ATickStopsTheTimerForItsScan) {
+  ToRunning();
+  AddPendingOrder("7", "A7");
+  bridge.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"timer off", "open " + HeaderQuery("N", "1"),
+                                           "open " + DetailQuery("N", "DNO", "1", "A7", "7"), "file A7",
+                                           "run " + MarkHeaderHandled("7"), "run " + MarkDetailsHandled("7"),
+                                           "timer on"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)"}));
+  EXPECT_EQ(window.lastCheck, "上次檢查: 2022-01-21 14.03.09");
+  EXPECT_TRUE(window.clearAllEnabled);
+
+  // A copy with no family scans nothing.
+  window.family = "";
+  window.lines = {"kept"};
+  log.clear();
+  bridge.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"timer off", "timer on"}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(BridgeTest, ATickErrorRestartsTheTimerFirstAndIsShownOnlyWithoutAnOpenBox) {
+  ToRunning();
+  AddPendingOrder("7", "A7");
+  engine.runError = "update refused";
+  try {
+    bridge.Tick();
+    FAIL() << "the error must reach the error box";
+  } catch (const Error& error) {
+    EXPECT_STREQ(error.what(), "update refused");
+    EXPECT_TRUE(window.timerRunning);  // already running when the box opens
+  }
+
+  // While that box is open the next ticks go on and add no box of their own.
+  window.errorBoxOpen = true;
+  log.clear();
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_TRUE(window.timerRunning);
+  EXPECT_TRUE(Logged("run " + MarkHeaderHandled("7")));  // the marking is retried...
+  EXPECT_FALSE(Logged("file A7"));                        // ...without a second file
+
+  // Once it is closed, a fault that persists is shown again.
+  window.errorBoxOpen = false;
+  EXPECT_THROW(bridge.Tick(), Error);
+}
+
+TEST_F(BridgeTest, AFailedHeaderQueryDropsToDisconnectedAndReconnects) {
+  for (bool pausedBefore : {false, true}) {
+    Bridge own(engine, files, window, [this] { ++dropped; });
+    dropped = 0;
+    own.StartPause();
+    if (pausedBefore) own.StartPause();
+    engine.openError = "server closed the connection unexpectedly";
+    log.clear();
+    own.Tick();
+    EXPECT_EQ(window.lines, (std::vector<std::string>{"server closed the connection unexpectedly"}));
+    EXPECT_EQ(dropped, 1);
+    EXPECT_TRUE(Logged("connect"));
+    // Reconnected: Running again, whatever the state before.
+    EXPECT_EQ(own.State(), OperatingState::kRunning) << pausedBefore;
+    EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
+    EXPECT_TRUE(window.timerRunning);
+    engine.openError.clear();
+  }
+}
+
+TEST_F(BridgeTest, AFailedReconnectIsShownWithTheTimerStoppedAndRetriedNextTick) {
+  ToRunning();
+  engine.openError = "gone";
+  window.connects = false;
+  bridge.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"timer off", "open " + HeaderQuery("N", "1"), "connect",
+                                           "message connection failed", "timer on"}));
+  EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_EQ(window.statusCaption, "斷線狀態");
+  EXPECT_EQ(window.trayCaption, "執行狀態 機台:1");  // the tray keeps the last Paused/Running text
+
+  // The server is back but the connect of the start action still fails: the scan lists the
+  // orders and leaves them pending, for no file can be written while Disconnected.
+  engine.openError.clear();
+  AddPendingOrder("7", "A7");
+  log.clear();
+  bridge.Tick();
+  EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥"}));
+  EXPECT_FALSE(Logged("file A7"));
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("7")));
+
+  // The user presses the start button: Running, and the order is written and marked.
+  window.connects = true;
+  bridge.StartPause();
+  bridge.Tick();
+  EXPECT_EQ(Count("file A7"), 1u);
+  EXPECT_EQ(Count("run " + MarkHeaderHandled("7")), 1u);
+}
+
+TEST_F(BridgeTest, AFailedHeaderQueryWithTheFolderGoneSaysDisconnectedWithoutReconnecting) {
+  ToRunning();
+  engine.openError = "gone";
+  window.folderExists = false;
+  bridge.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"timer off", "open " + HeaderQuery("N", "1"),
+                                           "message 指定輸出位置(交換資料檔案夾)不存在!!!!\r\nc:\\mps\\ocsdata",
+                                           "timer on"}));
+  EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_EQ(window.statusCaption, "斷線狀態");
+  EXPECT_EQ(window.buttonCaption, "停滯");
+
+  // Back again with orders: listed, left pending, no file.
+  engine.openError.clear();
+  AddPendingOrder("7", "A7");
+  log.clear();
+  bridge.Tick();
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥"}));
+  EXPECT_FALSE(Logged("file A7"));
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("7")));
+}
+
+TEST_F(BridgeTest, ClearAllMarksEverythingThenScans) {
+  ToRunning();
+  bridge.ClearAll();
+  EXPECT_EQ(log, (std::vector<std::string>{"run " + ClearAllPending("N", "1"), "open " + HeaderQuery("N", "1")}));
+  EXPECT_FALSE(window.clearAllEnabled);
+
+  // A failed clear-all statement is the error box's, and no scan follows.
+  engine.runError = "denied";
+  log.clear();
+  EXPECT_THROW(bridge.ClearAll(), Error);
+  EXPECT_EQ(log, (std::vector<std::string>{"run " + ClearAllPending("N", "1")}));
+}
+
+}  // namespace
