@@ -1,0 +1,130 @@
+"""The hospital's side of the end-to-end tests: a MedicineBAG2 table in SQLite (reached by the
+program through the data source tavoDSN) or in the private PostgreSQL server (reached through
+the server kind), filled and read the way the hospital system does, in code page 950 bytes."""
+import os
+import sqlite3
+import subprocess
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ODBC_DIR = os.path.join(ROOT, "build", "servers", "odbc")
+
+CREATE = ("CREATE TABLE MedicineBAG2 (SN integer, BSN integer, KIND char(1), ST char(1), flag2 char(1), "
+          "FLAG3 varchar(10), DNO varchar(30), DATA1 varchar(4000))")
+
+
+def big5(v):
+    return v.encode("cp950") if isinstance(v, str) else v
+
+
+class Hospital:
+    def reset(self):
+        self.run("DROP TABLE IF EXISTS Refuse")
+        self.run("DROP TABLE IF EXISTS MedicineBAG2")
+        self.run(CREATE)
+
+    def st(self, sn):
+        where = "SN IS NULL" if sn is None else "SN=%d" % sn
+        return self.query("SELECT ST FROM MedicineBAG2 WHERE " + where)
+
+    def refuse_updates_of(self, sn):
+        """Every UPDATE of the row with this SN fails, as a hospital's trigger might make it."""
+        self.run("CREATE TABLE Refuse (sn integer)")
+        self.run("INSERT INTO Refuse VALUES (%d)" % sn)
+        for statement in self.REFUSE_TRIGGER:
+            self.run(statement)
+
+    def allow_updates(self):
+        self.run("DELETE FROM Refuse")
+
+
+class SqliteHospital(Hospital):
+    name = "sqlite"
+    REFUSE_TRIGGER = ["CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 WHEN OLD.SN IN (SELECT sn FROM Refuse) "
+                      "BEGIN SELECT RAISE(ABORT, 'update refused'); END"]
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "hospital.db")
+        self.odbc_ini = os.path.join(folder, "odbc.ini")
+        # The driver waits this long for a lock the test itself holds for a moment.
+        with open(self.odbc_ini, "w") as f:
+            f.write("[tavoDSN]\nDriver=SQLite3\nDatabase=%s\nTimeout=10000\n" % self.path)
+
+    def unavailable(self):
+        if not os.path.exists(os.path.join(ODBC_DIR, "odbcinst.ini")):
+            return "ODBC drivers not configured: run through scripts/test"
+        return None
+
+    def env(self):
+        return {"ODBCSYSINI": ODBC_DIR, "ODBCINSTINI": "odbcinst.ini", "ODBCINI": self.odbc_ini}
+
+    def _execute(self, sql, params=()):
+        db = sqlite3.connect(self.path, timeout=30, isolation_level=None)
+        db.text_factory = bytes
+        try:
+            return db.execute(sql, params).fetchall()
+        finally:
+            db.close()
+
+    def run(self, sql):
+        self._execute(sql)
+
+    def query(self, sql):
+        rows = self._execute(sql)
+        return rows[0][0] if rows else None
+
+    def insert(self, sn, kind, family, dno, data1, bsn=None, machine="1", st="1"):
+        # Texts are bound as bytes and cast to TEXT, which stores every Big5 byte untouched.
+        self._execute("INSERT INTO MedicineBAG2 VALUES (?, ?, ?, ?, ?, ?, CAST(? AS TEXT), CAST(? AS TEXT))",
+                      (sn, bsn, kind, st, family, machine, big5(dno), big5(data1)))
+
+
+class PostgresHospital(Hospital):
+    name = "postgres"
+    REFUSE_TRIGGER = [
+        "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF OLD.SN IN (SELECT sn FROM Refuse) "
+        "THEN RAISE EXCEPTION 'update refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql",
+        "CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION refuse()"]
+
+    def __init__(self, folder):
+        self.socket = os.environ.get("KORVA_PG_SOCKET", "")
+        self.servers = os.environ.get("KORVA_TEST_SERVERS", "")
+
+    def unavailable(self):
+        if not self.socket or not os.path.exists(os.path.join(self.socket, ".s.PGSQL.5432")):
+            return "PostgreSQL test server not running: run through scripts/test"
+        return None
+
+    def env(self):
+        return {}
+
+    def _psql(self, sql):
+        env = {**os.environ, "PGPASSWORD": "quillmar", "PGCLIENTENCODING": "BIG5"}
+        result = subprocess.run(["psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", self.socket,
+                                 "-U", "turkey", "-d", "KORVA"], input=sql, env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        if result.returncode != 0:
+            raise AssertionError("psql: " + result.stderr.decode(errors="replace"))
+        return result.stdout
+
+    def run(self, sql):
+        self._psql(sql.encode() + b";\n")
+
+    def query(self, sql):
+        out = self._psql(sql.encode() + b";\n")
+        return out.rstrip(b"\n") if out else None
+
+    def insert(self, sn, kind, family, dno, data1, bsn=None, machine="1", st="1"):
+        def literal(v):
+            if v is None:
+                return b"NULL"
+            if isinstance(v, int):
+                return str(v).encode()
+            return b"'" + big5(v).replace(b"'", b"''") + b"'"
+        self._psql(b"INSERT INTO MedicineBAG2 VALUES (" + b", ".join(
+            literal(v) for v in (sn, bsn, kind, st, family, machine, dno, data1)) + b");\n")
+
+    def stop_server(self):
+        subprocess.run([self.servers, "stop"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def start_server(self):
+        subprocess.run([self.servers, "start"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -1,0 +1,294 @@
+"""The bridge at work, through the real window, against SQLite (data source tavoDSN) and the
+private PostgreSQL server (server kind): orders become exchange files byte for byte and are
+marked handled; Paused lists and marks without files; clear-all; the export folder missing; a
+file that cannot be written; names already taken; an UPDATE that fails; an SN that is NULL; the
+server going away and coming back."""
+import glob
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from hospital import PostgresHospital, SqliteHospital
+from korva import DRIVER, MAIN, Driver, ProgramTestCase, big5, unescape, windows_path
+
+GOLDEN = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "golden")
+
+# The orders whose files are kept as golden files (see the unit tests of the file contents).
+JVM_HEADER = "0123456789" * 17 + "ABCDEFG" + "許功蓋藥品包裝機台 床號05"
+LINE_HEADER = "A00017許功蓋藥品包裝 王小明"
+DETAILS = ["許功蓋 1錠 ", "乙兀 2包\\"]
+BAG = "許功蓋藥品"  # the bag's name in both headers
+
+TICK = 5  # seconds between the end of one scan and the next
+
+
+def golden(name):
+    with open(os.path.join(GOLDEN, name), "rb") as f:
+        return f.read()
+
+
+class BridgeTestCase(ProgramTestCase):
+    Hospital = None  # set by the database's subclass
+
+    def setUp(self):
+        super().setUp()
+        if self.Hospital is None:
+            self.skipTest("runs in its database's subclass")
+        self.work = tempfile.mkdtemp(prefix="korva-bridge-")
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.hospital = self.Hospital(self.work)
+        reason = self.hospital.unavailable()
+        if reason:
+            self.skipTest(reason)
+        self.hospital.reset()
+        self.export = os.path.join(self.work, "exchange")
+        os.mkdir(self.export)
+
+    # Starting the program as an installer would: the export folder set, and the connection
+    # either entered on the first start (the data source) or already saved (the server kind).
+    def start_running(self, name="KORVAvsJVM.exe", link_mode=0):
+        program = self.install(name)
+        self.program = program
+        settings = "[KORVAvsJVM]\nexportDIR=%s\n藥品關連模式=%d\n" % (windows_path(self.export), link_mode)
+        if isinstance(self.hospital, PostgresHospital):
+            settings += "KORVASQL=%s\n" % self.hospital.socket
+        program.write_settings(settings)
+        program.start(env=self.hospital.env())
+        if isinstance(self.hospital, SqliteHospital):
+            # No server yet: "啟用" opens the settings without the service code.
+            program.show_page(2)
+            program.click("SpeedButton3")
+            self.wait_for(lambda: program.page() == 1, "the settings page")
+            self.assertEqual(program.text("Label5"), big5("請先設定存取KORVA參數"))
+            program.set_text("Edit1", "HOSPITAL")
+            program.click("RadioButton2")
+            program.show_page(2)
+        program.click("SpeedButton3")
+        self.wait_for(lambda: program.text("Label5") == big5("執行狀態 機台:1"), "Running")
+        controls = program.dump()
+        self.assertEqual(controls["SpeedButton3"].text, big5("停滯"))
+        self.assertFalse(controls["Panel4"].shown)
+        self.assertFalse(controls["Label4"].shown)
+        return program
+
+    def wait_for(self, condition, what, seconds=3 * TICK):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if condition():
+                return
+            time.sleep(0.2)
+        self.fail("gave up waiting for " + what)
+
+    def wait_tick(self):
+        """Waits for the end of the next scan (the last-check label changes with each one)."""
+        before = self.program.text("Label7")
+        self.wait_for(lambda: self.program.text("Label7") != before, "a scan")
+
+    def waiting_list(self):
+        out = Driver.run("list", MAIN, "ListBox1").stdout
+        return [unescape(line) for line in out.split(b"\n") if line]
+
+    def files(self, dno):
+        return sorted(glob.glob(os.path.join(self.export, dno + "_*.txt")))
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def open_lower_panel(self):
+        self.program.click("SpeedButton6")
+        self.wait_for(lambda: self.program.dump()["SpeedButton3"].visible, "the lower panel")
+
+    def insert_order(self, sn, family, dno, header, details, link="DNO", machine="1"):
+        self.hospital.insert(sn, "H", family, dno, header, machine=machine)
+        for i, detail in enumerate(details, 1):
+            # Tied to the header by both fields, each test picks which one the program uses.
+            self.hospital.insert(sn + i, "D", family, dno if link == "DNO" else "OTHER", detail, bsn=sn,
+                                 machine=machine)
+
+
+class Cases:
+    """Run against each database."""
+
+    def test_jvm_running_then_paused(self):
+        self.insert_order(1, "N", "A1", JVM_HEADER, DETAILS)
+        self.insert_order(4, "N", "A2", JVM_HEADER, [])
+        self.insert_order(5, "N", "B1", JVM_HEADER, [], machine="2")  # another machine
+        self.insert_order(6, "2", "C1", JVM_HEADER, [])               # another family
+        self.hospital.insert(None, "H", "N", "A0", JVM_HEADER)          # an SN that cannot be marked
+        program = self.start_running()
+
+        self.wait_for(lambda: self.files("A1") and self.files("A2"), "the exchange files")
+        lines = self.waiting_list()
+        self.assertEqual(sorted(lines), sorted([big5(BAG + "   2藥(*)"), big5(BAG + "   0藥(*)"),
+                                                big5(BAG + "   SN無效,未處理")]))
+        self.assertRegex(program.text("Label7"), re.compile(big5(r"^上次檢查: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")))
+        self.assertTrue(program.dump()["SpeedButton2"].enabled)
+        self.assertEqual(self.read(self.files("A1")[0]), golden("jvm_with_details.txt"))
+        self.assertEqual(self.read(self.files("A2")[0]), golden("jvm_without_details.txt"))
+        self.wait_tick()
+        for sn in (1, 2, 3, 4):
+            self.assertEqual(self.hospital.st(sn), b"2", sn)
+        for sn in (5, 6, None):
+            self.assertEqual(self.hospital.st(sn), b"1", sn)
+        self.assertEqual(self.waiting_list(), [big5(BAG + "   SN無效,未處理")])  # never blocks the others
+        self.assertEqual(os.listdir(self.export).__len__(), 2)
+
+        # Paused: listed without "(*)", marked handled, no file.
+        self.open_lower_panel()
+        program.click("SpeedButton3")
+        self.wait_for(lambda: program.text("Label5") == big5("停滯狀態"), "Paused")
+        controls = program.dump()
+        self.assertEqual(controls["SpeedButton3"].text, big5("啟用"))
+        self.assertTrue(controls["Label4"].visible)
+        self.insert_order(7, "N", "A3", JVM_HEADER, DETAILS[:1])
+        self.wait_for(lambda: self.hospital.st(7) == b"2", "the paused scan to mark the order")
+        self.assertIn(big5(BAG + "   1藥"), self.waiting_list())
+        self.assertEqual(self.hospital.st(8), b"2")
+        self.assertEqual(self.files("A3"), [])
+
+    def test_line_family_and_clear_all(self):
+        family, name, link = self.LINE_FAMILY
+        self.insert_order(10, family, "T1", LINE_HEADER, DETAILS, link=link)
+        self.insert_order(13, family, "T2", LINE_HEADER, [], link=link)
+        program = self.start_running(name, link_mode=0 if link == "DNO" else 1)
+        self.open_lower_panel()
+
+        self.wait_for(lambda: self.files("T1"), "the exchange file")
+        # Right after that scan, before the next: a new order, and everything cleared at once.
+        self.insert_order(20, family, "T3", LINE_HEADER, DETAILS, link=link)
+        self.assertTrue(program.dump()["SpeedButton2"].enabled)
+        program.click("SpeedButton2")
+        self.wait_for(lambda: self.hospital.st(20) == b"2", "the clear-all")
+        self.wait_for(lambda: not program.dump()["SpeedButton2"].enabled, "the clear-all's scan")
+        self.assertEqual(self.waiting_list(), [])
+
+        self.assertEqual(self.read(self.files("T1")[0]), golden("line_file.txt"))
+        self.assertEqual(self.files("T2"), [])  # no details, no file
+        self.assertEqual(self.files("T3"), [])  # cleared, never written
+        for sn in (10, 11, 12, 13, 20, 21, 22):
+            self.assertEqual(self.hospital.st(sn), b"2", sn)
+
+    def test_an_update_that_fails_is_retried_without_a_second_file(self):
+        self.insert_order(1, "N", "A1", JVM_HEADER, DETAILS)
+        self.hospital.refuse_updates_of(1)
+        program = self.start_running()
+        box = program.message_box(3 * TICK * 1000)
+        self.assertEqual(box["icon"], b"stop")
+        self.assertIn(b"update refused", box["text"])
+        self.assertEqual(len(self.files("A1")), 1)
+        # Ticks go on behind the box; they neither write again nor open a box of their own.
+        self.wait_tick()
+        self.wait_tick()
+        self.assertEqual(Driver.run("boxes").stdout.strip(), b"1")
+        self.assertEqual(len(self.files("A1")), 1)
+        self.assertEqual(self.hospital.st(1), b"1")
+
+        self.hospital.allow_updates()
+        program.answer()
+        self.wait_for(lambda: self.hospital.st(1) == b"2", "the marking")
+        self.assertEqual(self.hospital.st(2), b"2")
+        self.assertEqual(len(self.files("A1")), 1)
+        self.assertTrue(program.no_message_box())
+
+
+class SqliteBridgeTest(Cases, BridgeTestCase):
+    Hospital = SqliteHospital
+    LINE_FAMILY = ("3", "KORVAvsVITAL.exe", "DNO")
+
+    def test_missing_export_folder_changes_nothing(self):
+        program = self.install("KORVAvsJVM.exe")
+        missing = os.path.join(self.work, "not-there")
+        program.write_settings("[KORVAvsJVM]\nKORVASQL=HOSPITAL\nexportDIR=%s\n" % windows_path(missing))
+        program.start(env=self.hospital.env())
+        program.click("SpeedButton3")
+        box = program.message_box()
+        self.assertEqual(box["text"], big5("指定輸出位置(交換資料檔案夾)不存在!!!!\r\n") + big5(windows_path(missing)))
+        self.assertEqual(box["icon"], b"none")
+        program.answer()
+        controls = program.dump()
+        self.assertEqual(controls["Label5"].text, big5("斷線狀態"))
+        self.assertEqual(controls["SpeedButton3"].text, big5("啟用"))
+
+    def test_a_file_that_cannot_be_written_is_shown_once_and_retried(self):
+        program = self.start_running()
+        self.wait_tick()
+        os.rename(self.export, self.export + ".away")  # the share went away
+        self.insert_order(1, "N", "A1", JVM_HEADER, DETAILS)
+        box = program.message_box(3 * TICK * 1000)
+        self.assertEqual(box["text"], b"Invalid filename.")  # code 3: the path is not found
+        self.assertEqual(box["icon"], b"stop")
+        self.wait_tick()
+        self.assertEqual(Driver.run("boxes").stdout.strip(), b"1")
+        self.assertEqual(self.hospital.st(1), b"1")
+
+        os.rename(self.export + ".away", self.export)
+        program.answer()
+        self.wait_for(lambda: self.hospital.st(1) == b"2", "the order")
+        self.assertEqual([self.read(f) for f in self.files("A1")], [golden("jvm_with_details.txt")])
+
+    def test_names_taken_by_files_held_open_are_never_replaced(self):
+        program = self.start_running()
+        self.wait_tick()
+        # The next scan is due in five seconds: every name the order could get in the next
+        # eight seconds is taken by a file another program holds open.
+        now = time.time()
+        taken = [os.path.join(self.export, "B1_%s.txt" % time.strftime("%H%M%S", time.localtime(now + i)))
+                 for i in range(8)]
+        for path in taken:
+            with open(path, "wb") as f:
+                f.write(b"earlier order")
+        with tempfile.TemporaryFile() as out:
+            holder = subprocess.Popen(["wine", DRIVER, "hold", "20000", *map(windows_path, taken)],
+                                      stdout=out, stderr=subprocess.DEVNULL)
+            self.addCleanup(holder.wait)
+            self.wait_for(lambda: out.seek(0) == 0 and out.read().startswith(b"held"), "the files held")
+            self.insert_order(1, "N", "B1", JVM_HEADER, DETAILS)
+            self.wait_for(lambda: self.hospital.st(1) == b"2", "the order", seconds=4 * TICK)
+        new = [f for f in self.files("B1") if f not in taken]
+        self.assertEqual([self.read(f) for f in new], [golden("jvm_with_details.txt")])
+        # The scan came while the names were taken, so the file got the first free one.
+        self.assertEqual(os.path.basename(new[0]), "B1_%s.txt" % time.strftime("%H%M%S", time.localtime(now + 8)))
+        for path in taken:
+            self.assertEqual(self.read(path), b"earlier order")
+
+
+class PostgresBridgeTest(Cases, BridgeTestCase):
+    Hospital = PostgresHospital
+    LINE_FAMILY = ("2", "KORVAvsTOSHO.exe", "BSN")
+
+    def test_server_stopped_while_running_and_back(self):
+        self.insert_order(1, "N", "A1", JVM_HEADER, [])
+        program = self.start_running()
+        self.wait_for(lambda: self.hospital.st(1) == b"2", "the first order")
+
+        self.hospital.stop_server()
+        try:
+            box = program.message_box(3 * TICK * 1000)  # the reconnect's failure
+            self.assertEqual(box["icon"], b"none")
+            self.assertIn(b"connection to server", box["text"])
+            self.assertEqual(program.text("Label5"), big5("斷線狀態"))
+            lines = self.waiting_list()
+            self.assertEqual(len(lines), 1)
+            self.assertTrue(lines[0], "the engine's message is listed")
+        finally:
+            self.hospital.start_server()
+        self.insert_order(2, "N", "A2", JVM_HEADER, [])
+        program.answer()
+
+        # Back, but still Disconnected until the start button: listed, not consumed.
+        self.wait_for(lambda: self.waiting_list() == [big5(BAG + "   0藥")], "the order listed")
+        self.assertEqual(self.hospital.st(2), b"1")
+        self.open_lower_panel()
+        program.click("SpeedButton3")
+        self.wait_for(lambda: self.hospital.st(2) == b"2", "the order written")
+        self.assertEqual(len(self.files("A1")), 1)
+        self.assertEqual(len(self.files("A2")), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
