@@ -10,7 +10,8 @@
 //   korva-driver text CLASS NAME          one control's text, raw
 //   korva-driver settext CLASS NAME TEXT  set an edit's text (the program sees a change)
 //   korva-driver click CLASS NAME         click a button (posted, so a box it opens cannot
-//                                         block the driver); refused when hidden or disabled
+//                                         block the driver); refused when hidden or disabled,
+//                                         or while a modal box disables the window
 //   korva-driver key CLASS NAME VK        press a key (virtual-key code) in a control
 //   korva-driver list CLASS NAME          a list box's items, one per line
 //   korva-driver tab CLASS                index of the page shown
@@ -367,6 +368,8 @@ int Run(int argc, char** argv) {
   if (command == "click") {
     if (!IsWindowVisible(control)) return Fail(std::string(argv[3]) + " is not visible");
     if (!IsWindowEnabled(control)) return Fail(std::string(argv[3]) + " is disabled");
+    // A modal box disables the window it belongs to; a user cannot click behind it.
+    if (!IsWindowEnabled(window)) return Fail("the window is disabled by a modal box");
     PostMessageA(control, BM_CLICK, 0, 0);
     return 0;
   }
