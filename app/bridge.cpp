@@ -30,8 +30,7 @@ void Bridge::EnterPaused() {
   state_ = OperatingState::kPaused;
   window_.SetStatusCaption("停滯狀態");
   window_.SetStartButtonCaption("啟用");
-  trayStatusCaption_ = "停滯狀態";
-  window_.SetTrayStatusCaption(trayStatusCaption_);
+  window_.SetTrayStatusCaption("停滯狀態");
   window_.SetNoteVisible(true);
   // The timer goes on: a paused bridge still lists and marks the orders.
 }
@@ -41,8 +40,7 @@ void Bridge::EnterRunning() {
   const std::string caption = "執行狀態 機台:" + window_.MachineNumber();
   window_.SetStatusCaption(caption);
   window_.SetStartButtonCaption("停滯");
-  trayStatusCaption_ = caption;
-  window_.SetTrayStatusCaption(trayStatusCaption_);
+  window_.SetTrayStatusCaption(caption);
   window_.SetNoteVisible(false);
   window_.StartTimer();
   window_.SetLowerPanelVisible(false);

@@ -36,6 +36,7 @@ class BridgeWindow : public ScanView {
 
   virtual void SetStatusCaption(const std::string& text) = 0;
   virtual void SetStartButtonCaption(const std::string& text) = 0;
+  // The tray menu's status item: the last Paused or Running caption ("狀態: 未啟用" before).
   virtual void SetTrayStatusCaption(const std::string& text) = 0;
   virtual void SetNoteVisible(bool visible) = 0;
   virtual void SetLowerPanelVisible(bool visible) = 0;
@@ -56,7 +57,6 @@ class Bridge {
       : engine_(engine), window_(window), dropConnection_(std::move(dropConnection)), scanner_(engine, files, window) {}
 
   OperatingState State() const { return state_; }
-  const std::string& TrayStatusCaption() const { return trayStatusCaption_; }
 
   void StartPause();    // the start/pause button; also a failed scan's way back
   void Tick();          // the poll timer
@@ -73,5 +73,4 @@ class Bridge {
   std::function<void()> dropConnection_;
   Scanner scanner_;
   OperatingState state_ = OperatingState::kDisconnected;
-  std::string trayStatusCaption_ = kTrayStatusAtStart;
 };

@@ -231,6 +231,34 @@ class SqliteBridgeTest(Cases, BridgeTestCase):
         self.wait_for(lambda: self.hospital.st(1) == b"2", "the order")
         self.assertEqual([self.read(f) for f in self.files("A1")], [golden("jvm_with_details.txt")])
 
+    def test_a_full_disk_leaves_no_half_file_and_the_order_pending(self):
+        # A 16 KB disk for an order of about 24 KB: the write runs short, as on a full disk.
+        small = os.path.join(self.work, "small")
+        os.mkdir(small)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", small],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("cannot mount a small tmpfs here")
+        self.addCleanup(subprocess.run, ["umount", "-l", small], stderr=subprocess.DEVNULL)
+        self.export = os.path.join(small, "exchange")
+        os.mkdir(self.export)
+        details = [("%d" % i) * 4000 for i in range(6)]
+        self.insert_order(1, "N", "A1", JVM_HEADER, details)
+        program = self.start_running()
+
+        box = program.message_box(3 * TICK * 1000)
+        self.assertEqual(box["text"], b"I/O error 112.")
+        self.assertEqual(os.listdir(self.export), [])  # the part written is gone again
+        self.assertEqual(self.hospital.st(1), b"1")
+
+        # Room again: the order is written whole, once.
+        subprocess.run(["umount", small], check=True)
+        os.mkdir(self.export)
+        program.answer()
+        self.wait_for(lambda: self.hospital.st(1) == b"2", "the order")
+        files = self.files("A1")
+        self.assertEqual(len(files), 1)
+        self.assertTrue(self.read(files[0]).endswith(details[-1].encode() + b"|JVMEND|"))
+
     def test_names_taken_by_files_held_open_are_never_replaced(self):
         program = self.start_running()
         self.wait_tick()

@@ -152,7 +152,6 @@ TEST_F(BridgeTest, OnePressConnectsAndRuns) {
   EXPECT_EQ(window.statusCaption, "執行狀態 機台:2");
   EXPECT_EQ(window.buttonCaption, "停滯");
   EXPECT_EQ(window.trayCaption, "執行狀態 機台:2");
-  EXPECT_EQ(bridge.TrayStatusCaption(), "執行狀態 機台:2");
   EXPECT_FALSE(window.noteVisible);
   EXPECT_FALSE(window.lowerPanelVisible);
 
