@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "app/clock_win32.h"
 #include "app/file_system_win32.h"
 #include "app/help_text.h"
@@ -176,10 +178,11 @@ void MainBag::LayoutToClientArea() {
   GetClientRect(Handle(), &client);
   int width = client.right;
   MoveWindow(Control(kTopBar), 0, 0, width, kTopBarHeight, TRUE);
-  RECT familyLabel;
-  GetWindowRect(Control(kLabel8), &familyLabel);
-  int labelWidth = familyLabel.right - familyLabel.left;
-  MoveWindow(Control(kLabel8), width - labelWidth - 6, 0, labelWidth, kTopBarHeight, TRUE);
+  // The family label takes the width of its text at the right; the status caption, whose
+  // longest text is "請先設定存取KORVA參數", gets all the rest.
+  int familyWidth = TextWidth(kLabel8, FontKind::kFamilyLabel) + 4;
+  MoveWindow(Control(kLabel8), width - familyWidth - 6, 0, familyWidth, kTopBarHeight, TRUE);
+  MoveWindow(Control(kLabel5), 6, 0, std::max(0, width - familyWidth - 12), kTopBarHeight, TRUE);
 
   HWND tabs = Control(kPageControl1);
   MoveWindow(tabs, 0, kTopBarHeight, width, client.bottom - kTopBarHeight, TRUE);
@@ -190,6 +193,17 @@ void MainBag::LayoutToClientArea() {
     SetWindowPos(Control(sheet), HWND_TOP, page.left, page.top, page.right - page.left,
                  page.bottom - page.top, 0);
   MoveWindow(Control(kMemo1), 0, 0, page.right - page.left, page.bottom - page.top, TRUE);
+}
+
+int MainBag::TextWidth(ControlId id, FontKind font) {
+  HDC dc = GetDC(Control(id));
+  HGDIOBJ old = SelectObject(dc, fonts_[font].get());
+  const std::string text = Text(id);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(Control(id), dc);
+  return size.cx;
 }
 
 void MainBag::PlaceSettingsLock(POINT position) {
@@ -211,9 +225,11 @@ void MainBag::FormCreate() {
     SelectFamily(exeName_, programDir_, family_, EnsureDirectory);
   } catch (...) {
     SetText(kLabel8, family_.label);
+    LayoutToClientArea();
     throw;
   }
   SetText(kLabel8, family_.label);
+  LayoutToClientArea();
 
   ClearWaitingList();
   firstActivation_ = false;

@@ -51,6 +51,7 @@ class MainBag : public Window, private BridgeWindow {
   void BuildControls();
   void AddTooltip(ControlId id, const char* text);
   void LayoutToClientArea();
+  int TextWidth(ControlId id, FontKind font);
   void PlaceSettingsLock(POINT position);
   void ShowPage(Page page);
 
