@@ -6,7 +6,10 @@ ST "1", flag2 = the machine family, FLAG3 = the machine number), all text in Big
     hospital_simulator.py DB --init             a fresh table with sample orders for every family
     hospital_simulator.py DB --every 4 --for 30  one more order every 4 s for 30 s (families in turn)
     hospital_simulator.py DB --place 2 --place 2  two orders for a TOSHO machine ("N", "2" or "3"), at once
-    hospital_simulator.py DB --status           how many orders are pending and handled"""
+    hospital_simulator.py DB --status           how many orders are pending and handled
+    hospital_simulator.py DB --verify FOLDER N  every handled order of family N has exactly one
+                                                exchange file in FOLDER, and no file is for
+                                                anything else (exit status 1 when not)"""
 import argparse
 import itertools
 import sqlite3
@@ -88,6 +91,23 @@ def status(db):
         print("hospital: %-5s orders pending %d, handled %d" % (name, counts.get("1", 0), counts.get("2", 0)))
 
 
+def verify(db, folder, family):
+    """What the bridge promises: no order lost, none packed twice."""
+    import collections
+    import os
+    files = collections.Counter(name.rsplit("_", 1)[0] for name in os.listdir(folder) if name.endswith(".txt"))
+    handled = [dno.decode("cp950") if isinstance(dno, bytes) else dno for (dno,) in db.execute(
+        "SELECT DNO FROM MedicineBAG2 WHERE KIND='H' AND flag2=? AND FLAG3='1' AND ST='2'", (family,))]
+    pending = db.execute("SELECT COUNT(*) FROM MedicineBAG2 WHERE KIND='H' AND flag2=? AND FLAG3='1' AND ST='1'",
+                         (family,)).fetchone()[0]
+    lost = [dno for dno in handled if files[dno] == 0]
+    doubled = [dno for dno in handled if files[dno] > 1]
+    stray = sorted(set(files) - set(handled))
+    print("hospital: %d orders handled, %d files, %d pending; lost %s, doubled %s, stray %s" % (
+        len(handled), sum(files.values()), pending, lost or "none", doubled or "none", stray or "none"))
+    return not (lost or doubled or stray)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("db")
@@ -96,6 +116,7 @@ def main():
     parser.add_argument("--for", dest="seconds", type=float, default=0)
     parser.add_argument("--place", action="append", default=[], choices=[code for code, _ in FAMILIES])
     parser.add_argument("--status", action="store_true")
+    parser.add_argument("--verify", nargs=2, metavar=("FOLDER", "FAMILY"))
     args = parser.parse_args()
     db = connect(args.db)
     if args.init:
@@ -107,6 +128,8 @@ def main():
         print("hospital: order R%05d for a %s machine" % (number, dict(FAMILIES)[family]), flush=True)
     if args.status:
         status(db)
+    if args.verify and not verify(db, *args.verify):
+        raise SystemExit(1)
 
 
 if __name__ == "__main__":
