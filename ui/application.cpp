@@ -20,7 +20,8 @@ HWND BoxOwner() {
   return (main && IsWindowVisible(main)) ? main : nullptr;
 }
 
-
+// Error boxes open now: each one's modal loop goes on dispatching ticks, which may want to show
+// another.
 int openErrorBoxes = 0;
 
 }  // namespace
