@@ -30,6 +30,14 @@ StartXvfb() {
   return 1
 }
 
+# A Wine server of our prefix on a private display, kept up for the whole run. A server left from
+# an earlier run may have no display, so it is ended first.
+StartWine() {
+  wineserver -k >/dev/null 2>&1 || true
+  StartXvfb
+  wineserver -p >/dev/null 2>&1
+}
+
 StopServers() {
   wineserver -k >/dev/null 2>&1 || true
   if [ -n "$XVFB_PID" ]; then

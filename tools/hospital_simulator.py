@@ -5,13 +5,15 @@ ST "1", flag2 = the machine family, FLAG3 = the machine number), all text in Big
 
     hospital_simulator.py DB --init             a fresh table with sample orders for every family
     hospital_simulator.py DB --every 4 --for 30  one more order every 4 s for 30 s (families in turn)
-    hospital_simulator.py DB --place 2 --place 2  two orders for a TOSHO machine ("N", "2" or "3"), at once
+    hospital_simulator.py DB --place TOSHO --place TOSHO  two orders for a TOSHO machine, at once
     hospital_simulator.py DB --status           how many orders are pending and handled
-    hospital_simulator.py DB --verify FOLDER N  every handled order of family N has exactly one
+    hospital_simulator.py DB --verify FOLDER JVM  every handled order of a JVM machine has exactly one
                                                 exchange file in FOLDER, and no file is for
                                                 anything else (exit status 1 when not)"""
 import argparse
+import collections
 import itertools
+import os
 import sqlite3
 import time
 
@@ -21,6 +23,7 @@ CREATE = ("CREATE TABLE MedicineBAG2 (SN integer PRIMARY KEY, BSN integer, KIND 
 PATIENTS = ["王小明", "陳美玲", "林志強", "許功蓋", "張淑芬"]
 MEDICINES = [("普拿疼500mg", "1錠"), ("胃乳片", "2錠"), ("維他命B群", "1粒"), ("止咳糖漿10ml", "1包")]
 FAMILIES = [("N", "JVM"), ("2", "TOSHO"), ("3", "VITAL")]
+FAMILY_CODES = {name: code for code, name in FAMILIES}
 
 
 def pad(text, width):
@@ -39,11 +42,6 @@ def header_text(family, order_no, patient):
 
 def detail_text(medicine, dose):
     return pad(medicine, 16) + pad(dose, 6)
-
-
-def connect(path):
-    db = sqlite3.connect(path, timeout=30, isolation_level=None)
-    return db
 
 
 def next_sn(db):
@@ -69,7 +67,7 @@ def init(db):
     for number, (family, name) in enumerate(FAMILIES * 2, 1):
         patient = PATIENTS[number % len(PATIENTS)]
         place_order(db, family, "1", "R%05d" % number, patient, MEDICINES[:1 + number % 3])
-    print("hospital: %d sample orders in %s, two per family" % (len(FAMILIES) * 2, "MedicineBAG2"))
+    print("hospital: %d sample orders in MedicineBAG2, two per family" % (len(FAMILIES) * 2))
 
 
 def run(db, every, seconds):
@@ -93,8 +91,7 @@ def status(db):
 
 def verify(db, folder, family):
     """What the bridge promises: no order lost, none packed twice."""
-    import collections
-    import os
+    family = FAMILY_CODES[family]
     files = collections.Counter(name.rsplit("_", 1)[0] for name in os.listdir(folder) if name.endswith(".txt"))
     handled = [dno.decode("cp950") if isinstance(dno, bytes) else dno for (dno,) in db.execute(
         "SELECT DNO FROM MedicineBAG2 WHERE KIND='H' AND flag2=? AND FLAG3='1' AND ST='2'", (family,))]
@@ -114,18 +111,18 @@ def main():
     parser.add_argument("--init", action="store_true")
     parser.add_argument("--every", type=float, default=4.0)
     parser.add_argument("--for", dest="seconds", type=float, default=0)
-    parser.add_argument("--place", action="append", default=[], choices=[code for code, _ in FAMILIES])
+    parser.add_argument("--place", action="append", default=[], choices=list(FAMILY_CODES))
     parser.add_argument("--status", action="store_true")
-    parser.add_argument("--verify", nargs=2, metavar=("FOLDER", "FAMILY"))
+    parser.add_argument("--verify", nargs=2, metavar=("FOLDER", "FAMILY"))  # FAMILY: JVM, TOSHO or VITAL
     args = parser.parse_args()
-    db = connect(args.db)
+    db = sqlite3.connect(args.db, timeout=30, isolation_level=None)
     if args.init:
         init(db)
     if args.seconds:
         run(db, args.every, args.seconds)
-    for number, family in enumerate(args.place, 200):
-        place_order(db, family, "1", "R%05d" % number, PATIENTS[number % len(PATIENTS)], MEDICINES[1:3])
-        print("hospital: order R%05d for a %s machine" % (number, dict(FAMILIES)[family]), flush=True)
+    for number, name in enumerate(args.place, 200):
+        place_order(db, FAMILY_CODES[name], "1", "R%05d" % number, PATIENTS[number % len(PATIENTS)], MEDICINES[1:3])
+        print("hospital: order R%05d for a %s machine" % (number, name), flush=True)
     if args.status:
         status(db)
     if args.verify and not verify(db, *args.verify):

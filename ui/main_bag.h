@@ -11,7 +11,6 @@
 #include "app/exchange_file_win32.h"
 #include "app/odbc_order_engine.h"
 #include "app/family.h"
-#include "app/operating_state.h"
 #include "app/handle_win32.h"
 #include "app/settings.h"
 #include "ui/control_ids.h"

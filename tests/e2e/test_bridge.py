@@ -136,7 +136,7 @@ class Cases:
         for sn in (5, 6, None):
             self.assertEqual(self.hospital.st(sn), b"1", sn)
         self.assertEqual(self.waiting_list(), [big5(BAG + "   SN無效,未處理")])  # never blocks the others
-        self.assertEqual(os.listdir(self.export).__len__(), 2)
+        self.assertEqual(len(os.listdir(self.export)), 2)
 
         # Paused: listed without "(*)", marked handled, no file.
         self.open_lower_panel()
