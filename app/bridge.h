@@ -6,26 +6,24 @@
 // Running writes the files. Once Running has been reached the timer ticks in every state.
 #pragma once
 
-#include <functional>
 #include <string>
 
+#include "app/clock.h"
 #include "app/exchange_file.h"
+#include "app/file_system.h"
 #include "app/operating_state.h"
 #include "app/order_engine.h"
 #include "app/scan.h"
 
 // What the bridge needs of the main window: the fields it reads, the texts that show the state,
 // the timer and the boxes.
-class BridgeWindow : public ScanView {
+class BridgeView : public ScanView {
  public:
   virtual std::string FamilyCode() const = 0;
   virtual std::string LinkField() const = 0;
   virtual std::string MachineNumber() const = 0;
   virtual std::string ExportDir() const = 0;
   virtual std::string ServerName() const = 0;
-  virtual bool DirectoryExists(const std::string& path) const = 0;
-  virtual LocalTime Now() const = 0;
-  virtual std::string TimeSeparator() const = 0;
 
   // Connect and save as the start button runs it. False when it did not connect: it has told
   // the user why (or opened the settings for a first installation).
@@ -51,10 +49,9 @@ inline constexpr const char* kTrayStatusAtStart = "狀態: 未啟用";
 
 class Bridge {
  public:
-  // The engine's connection is dropped after a failed header query, so that the next query
-  // connects afresh instead of reusing a connection the server has already closed.
-  Bridge(OrderEngine& engine, ExchangeFileSink& files, BridgeWindow& window, std::function<void()> dropConnection)
-      : engine_(engine), window_(window), dropConnection_(std::move(dropConnection)), scanner_(engine, files, window) {}
+  Bridge(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, const FileSystem& fileSystem,
+         BridgeView& view)
+      : engine_(engine), fileSystem_(fileSystem), view_(view), scanner_(engine, files, clock, view) {}
 
   OperatingState State() const { return state_; }
 
@@ -69,8 +66,8 @@ class Bridge {
   void EnterRunning();
 
   OrderEngine& engine_;
-  BridgeWindow& window_;
-  std::function<void()> dropConnection_;
+  const FileSystem& fileSystem_;
+  BridgeView& view_;
   Scanner scanner_;
   OperatingState state_ = OperatingState::kDisconnected;
 };

@@ -3,22 +3,27 @@
 
 namespace {
 
+const std::string kDefaultUserParam = std::string("USER NAME=") + kDefaultUser;
+const std::string kDefaultPasswordParam = std::string("PASSWORD=") + kDefaultPassword;
+
 // The server name here is a placeholder: the server field always replaces it before a connect.
 const std::vector<std::string> kServerKindParams = {
-    "DATABASE NAME=KORVA", "SERVER NAME=KORVA-SQL", "USER NAME=turkey", "OPEN MODE=READ/WRITE",
+    "DATABASE NAME=KORVA", "SERVER NAME=KORVA-SQL", kDefaultUserParam, "OPEN MODE=READ/WRITE",
     "SCHEMA CACHE SIZE=8", "BLOB EDIT LOGGING=", "LANGDRIVER=", "SQLQRYMODE=",
     "SQLPASSTHRU MODE=SHARED AUTOCOMMIT", "DATE MODE=0", "SCHEMA CACHE TIME=-1", "MAX QUERY TIME=300",
     "MAX ROWS=-1", "BATCH COUNT=200", "ENABLE SCHEMA CACHE=FALSE", "SCHEMA CACHE DIR=", "HOST NAME=",
     "APPLICATION NAME=", "NATIONAL LANG NAME=", "ENABLE BCD=FALSE", "TDS PACKET SIZE=4096",
-    "BLOBS TO CACHE=64", "BLOB SIZE=32", "PASSWORD=quillmar",
+    "BLOBS TO CACHE=64", "BLOB SIZE=32", kDefaultPasswordParam,
 };
 
-// The data source's own account is "xiiyxw", not the server kind's default.
+// The data source's own account is "xiiyxw", not the server kind's default; the password is the
+// same.
 const std::vector<std::string> kDataSourceParams = {
-    "SQLorDBF=SQL", "DATABASE NAME=KORVA", "USER NAME=xiiyxw", "ODBC DSN=tavoDSN", "OPEN MODE=READ/WRITE",
+    "SQLorDBF=SQL", "DATABASE NAME=KORVA", "USER NAME=xiiyxw", std::string("ODBC DSN=") + kDataSourceName,
+    "OPEN MODE=READ/WRITE",
     "SCHEMA CACHE SIZE=8", "SQLQRYMODE=", "LANGDRIVER=", "SQLPASSTHRU MODE=SHARED AUTOCOMMIT",
     "SCHEMA CACHE TIME=-1", "MAX ROWS=-1", "BATCH COUNT=200", "ENABLE SCHEMA CACHE=FALSE",
-    "SCHEMA CACHE DIR=", "ENABLE BCD=FALSE", "ROWSET SIZE=20", "BLOBS TO CACHE=64", "PASSWORD=quillmar",
+    "SCHEMA CACHE DIR=", "ENABLE BCD=FALSE", "ROWSET SIZE=20", "BLOBS TO CACHE=64", kDefaultPasswordParam,
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
-// How the bridge reaches the hospital database: the connection Database1 ("korvaSQL"), its two
-// kinds (a SQL Server by name, or the ODBC data source "tavoDSN"), their parameter lists, and
-// the preparation that runs before every connect.
+// How the bridge reaches the hospital database: the connection Database1, its two kinds (a SQL
+// Server by name, or the ODBC data source "tavoDSN"), their parameter lists, and the preparation
+// that runs before every connect.
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 
 #include "db/database.h"
 
-inline constexpr const char* kConnectionAlias = "korvaSQL";
 inline constexpr const char* kServerKind = "MSSQL";
 inline constexpr const char* kDataSourceName = "tavoDSN";
 inline constexpr const char* kDefaultUser = "turkey";

@@ -1,19 +1,18 @@
 // Exchange file names and contents.
 #include "app/exchange_file.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 std::string ExchangeFileName(const std::string& folder, const std::string& dno, const LocalTime& time) {
   return folder + "\\" + dno + "_" + Format("%02d%02d%02d", time.hour, time.minute, time.second) + ".txt";
 }
 
 bool IsSafeFileNamePart(const std::string& dno) {
-  for (size_t i = 0; i < dno.size(); ++i) {
+  // A trail byte may be '\\' or '|': it is part of its character, not a separator.
+  for (size_t i = 0, next = 0; i < dno.size(); i = next) {
+    next = NextCharacter(dno, i);
+    if (next > i + 1) continue;
     unsigned char c = static_cast<unsigned char>(dno[i]);
-    if (IsLeadByte(c) && i + 1 < dno.size()) {
-      ++i;  // a trail byte may be '\\' or '|' and is part of a character
-      continue;
-    }
     if (c < 32 || std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos) return false;
   }
   // A device name before the first dot makes Windows open the device instead of a file; refused

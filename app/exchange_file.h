@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/service_code.h"
+#include "base/local_time.h"
 
 // folder + "\" + DNO + "_" + HHNNSS + ".txt"; the folder text is used as it is.
 std::string ExchangeFileName(const std::string& folder, const std::string& dno, const LocalTime& time);

@@ -1,5 +1,6 @@
-// What a scan needs of the database: open a SELECT and walk its rows, run a statement. The
-// program's engine is ODBC; tests hand the scan a scripted one.
+// What the bridge needs of the database: open a SELECT and walk its rows, run a statement, and
+// let go of a connection the server may have closed. The program's engine is ODBC; tests hand
+// the bridge a scripted one.
 #pragma once
 
 #include <memory>
@@ -19,4 +20,6 @@ class OrderEngine {
   virtual ~OrderEngine() = default;
   virtual std::unique_ptr<OrderResult> Open(const std::string& sql) = 0;
   virtual void Run(const std::string& sql) = 0;
+  // Closes the connection, so that the next query connects afresh.
+  virtual void DropConnection() = 0;
 };

@@ -5,7 +5,7 @@
 
 #include "app/family.h"
 #include "app/statements.h"
-#include "app/text.h"
+#include "base/text.h"
 
 std::string BagName(const std::string& family, const std::string& data1) {
   size_t start = (family == kFamilyJvm ? 178 : 7) - 1;
@@ -19,7 +19,7 @@ std::string LastCheckText(const LocalTime& t, const std::string& sep) {
 
 Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   view_.ClearWaitingList();
-  view_.SetLastCheck(LastCheckText(settings.now(), settings.timeSeparator));
+  view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
   std::unique_ptr<OrderResult> headers;
   try {

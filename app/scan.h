@@ -13,10 +13,10 @@
 #include <set>
 #include <string>
 
+#include "app/clock.h"
 #include "app/exchange_file.h"
 #include "app/operating_state.h"
 #include "app/order_engine.h"
-#include "app/service_code.h"
 
 class ScanView {
  public:
@@ -34,8 +34,6 @@ struct ScanSettings {
   std::function<std::string()> machineNumber;
   std::function<std::string()> exportDir;
   std::function<OperatingState()> state;
-  std::function<LocalTime()> now;
-  std::string timeSeparator = ":";
 };
 
 // The waiting-list marker of a header whose SN cannot be used.
@@ -52,8 +50,8 @@ class Scanner {
  public:
   enum class Outcome { kDone, kHeaderQueryFailed };
 
-  Scanner(OrderEngine& engine, ExchangeFileSink& files, ScanView& view)
-      : engine_(engine), files_(files), view_(view) {}
+  Scanner(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, ScanView& view)
+      : engine_(engine), files_(files), clock_(clock), view_(view) {}
 
   // Errors after the header query (details, a file, an update) are thrown: the scan ends there.
   Outcome Scan(const ScanSettings& settings);
@@ -63,6 +61,7 @@ class Scanner {
 
   OrderEngine& engine_;
   ExchangeFileSink& files_;
+  const Clock& clock_;
   ScanView& view_;
   // SNs whose exchange file is on disk but whose rows are not yet marked handled.
   std::set<std::string> writtenNotMarked_;

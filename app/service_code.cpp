@@ -1,6 +1,6 @@
 // The service code.
 #include "app/service_code.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 std::string ServiceCode(const LocalTime& now) { return Format("%02d%02d%02d", now.month, now.day, now.hour); }

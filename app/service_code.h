@@ -4,9 +4,7 @@
 
 #include <string>
 
-struct LocalTime {
-  int year, month, day, hour, minute, second;
-};
+#include "base/local_time.h"
 
 inline constexpr const char* kServiceCodeReminderKeyword = "wend";
 // Typed instead of a code, the keyword is replaced by the initials of the code's fields.

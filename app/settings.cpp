@@ -29,18 +29,19 @@ class Reader {
 
 Settings LoadSettings(const ProfileStore& store, const Family& family) {
   Reader read(store);
+  const Settings defaults;
   Settings s;
-  s.server = read.Text("KORVASQL", "");
-  s.account = read.Text("KORVAACC", "");
-  s.password = read.Text("KORVAPW", "");
-  s.useDefaultAccount = read.Boolean("DEFACC", true);
-  s.machineNumber = read.Text("SNO", "1");
+  s.server = read.Text("KORVASQL", defaults.server);
+  s.account = read.Text("KORVAACC", defaults.account);
+  s.password = read.Text("KORVAPW", defaults.password);
+  s.useDefaultAccount = read.Boolean("DEFACC", defaults.useDefaultAccount);
+  s.machineNumber = read.Text("SNO", defaults.machineNumber);
   if (!family.code.empty()) s.exportDir = read.Text("exportDIR", family.defaultExportDir);
-  s.linkModeIndex = read.Integer(kLinkModeKey, 0);
-  s.top = read.Integer("vTOP", 130);
-  s.left = read.Integer("vLEFT", 450);
-  s.width = read.Integer("vWIDTH", 380);
-  s.height = read.Integer("vHEIGHT", 360);
+  s.linkModeIndex = read.Integer(kLinkModeKey, defaults.linkModeIndex);
+  s.top = read.Integer("vTOP", defaults.top);
+  s.left = read.Integer("vLEFT", defaults.left);
+  s.width = read.Integer("vWIDTH", defaults.width);
+  s.height = read.Integer("vHEIGHT", defaults.height);
   return s;
 }
 

@@ -11,6 +11,7 @@
 inline constexpr const char* kSettingsFileName = "APinfo.ini";
 inline constexpr const char* kSettingsSection = "KORVAvsJVM";
 
+// Each member starts at its default: the value of a key the file lacks.
 struct Settings {
   std::string server;
   std::string account;

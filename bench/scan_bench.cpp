@@ -14,16 +14,24 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/error.h"
 #include "app/odbc_order_engine.h"
 #include "app/scan.h"
+#include "base/error.h"
 #include "db/query.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Stopwatch::time_point since) {
+  return std::chrono::duration<double>(Stopwatch::now() - since).count();
+}
+
+// The time of the files' names does not matter here: each order has a name of its own.
+struct FixedClock : Clock {
+  LocalTime Now() const override { return {2022, 1, 21, 14, 3, 9}; }
+  std::string TimeSeparator() const override { return ":"; }
+};
 
 // Files as the program writes them: a new name each, written whole, flushed before the order
 // is marked.
@@ -101,29 +109,29 @@ int Run(int argc, char** argv) {
   if (!mkdtemp(folderTemplate)) throw Error("cannot make a temporary folder");
   const std::string folder = folderTemplate;
 
-  Database db("korvaSQL");
+  Database db;
   Configure(db, backend);
   FillTable(db, orders, details);
 
   OdbcOrderEngine engine(db);
   DiskFiles files(folder);
   NullView view;
-  Scanner scanner(engine, files, view);
+  FixedClock clock;
+  Scanner scanner(engine, files, clock, view);
   ScanSettings settings;
   settings.family = "N";
   settings.linkField = "DNO";
   settings.machineNumber = [] { return std::string("1"); };
   settings.exportDir = [&folder] { return folder; };
   settings.state = [] { return OperatingState::kRunning; };
-  settings.now = [] { return LocalTime{2022, 1, 21, 14, 3, 9}; };
 
-  Clock::time_point start = Clock::now();
+  Stopwatch::time_point start = Stopwatch::now();
   scanner.Scan(settings);
   const double busy = Seconds(start);
   if (view.lines != orders) throw Error("the scan listed " + std::to_string(view.lines) + " orders");
 
   const int idleScans = 200;
-  start = Clock::now();
+  start = Stopwatch::now();
   for (int i = 0; i < idleScans; ++i) scanner.Scan(settings);
   const double idle = Seconds(start) / idleScans;
 

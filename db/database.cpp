@@ -1,7 +1,7 @@
 // The connection: engine start, connection strings, connect and disconnect.
 #include "db/database.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "db/engine_text.h"
 #include "db/query.h"
 
@@ -84,7 +84,7 @@ void Database::StartEngine() {
   SQLHANDLE env = SQL_NULL_HANDLE;
   SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   if (!Succeeded(rc)) throw Error(EngineStartErrorText(rc));
-  environment_ = OdbcHandle(SQL_HANDLE_ENV, env);
+  environment_.reset(env);
   rc = SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   if (!Succeeded(rc)) {
     environment_.reset();
@@ -141,7 +141,7 @@ void Database::Connect() {
   SQLHANDLE dbc = SQL_NULL_HANDLE;
   SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_DBC, environment_.get(), &dbc);
   Check(rc, SQL_HANDLE_ENV, environment_.get());
-  OdbcHandle connection(SQL_HANDLE_DBC, dbc);
+  OdbcConnection connection(dbc);
   SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(kLoginTimeoutSeconds)), 0);
   SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
   SQLCHAR completed[1024];

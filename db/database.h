@@ -20,12 +20,10 @@ inline constexpr int kLoginTimeoutSeconds = 5;
 
 class Database {
  public:
-  explicit Database(std::string databaseName) : databaseName_(std::move(databaseName)) {}
+  Database() = default;
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
-
-  const std::string& DatabaseName() const { return databaseName_; }
 
   // The driver kind and the alias are one setting: assigning either clears the other.
   void SetDriverName(const std::string& name);
@@ -60,12 +58,11 @@ class Database {
   void Disconnect();
   std::string SqlServerDriver();
 
-  std::string databaseName_;
   std::string driverName_;
   std::string aliasName_;
   std::vector<std::string> params_;
-  OdbcHandle environment_;
-  OdbcHandle connection_;
+  OdbcEnvironment environment_;
+  OdbcConnection connection_;
   std::set<Query*> queries_;
 };
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Errors from ODBC diagnostics.
 #include "db/odbc_api.h"
 
-#include <set>
 #include <vector>
 
 #include "db/engine_text.h"

@@ -9,43 +9,21 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <string>
-
-#include "app/error.h"
-
-// ODBC handles, freed when they go out of scope.
-class OdbcHandle {
- public:
-  OdbcHandle() = default;
-  OdbcHandle(SQLSMALLINT type, SQLHANDLE handle) : type_(type), handle_(handle) {}
-  ~OdbcHandle() { reset(); }
-  OdbcHandle(OdbcHandle&& other) noexcept : type_(other.type_), handle_(other.handle_) { other.handle_ = SQL_NULL_HANDLE; }
-  OdbcHandle& operator=(OdbcHandle&& other) noexcept {
-    if (this != &other) {
-      reset();
-      type_ = other.type_;
-      handle_ = other.handle_;
-      other.handle_ = SQL_NULL_HANDLE;
-    }
-    return *this;
-  }
-  OdbcHandle(const OdbcHandle&) = delete;
-  OdbcHandle& operator=(const OdbcHandle&) = delete;
-
-  SQLHANDLE get() const { return handle_; }
-  SQLSMALLINT type() const { return type_; }
-  explicit operator bool() const { return handle_ != SQL_NULL_HANDLE; }
-  void reset() {
-    if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
-    handle_ = SQL_NULL_HANDLE;
-  }
-
- private:
-  SQLSMALLINT type_ = 0;
-  SQLHANDLE handle_ = SQL_NULL_HANDLE;
-};
+#include "base/error.h"
+#include "base/unique_handle.h"
 
 inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// ODBC handles of one kind (environment, connection, statement), freed when their owner goes.
+template <SQLSMALLINT kType>
+struct OdbcHandleTraits {
+  using Handle = SQLHANDLE;
+  static Handle Invalid() { return SQL_NULL_HANDLE; }
+  static bool Close(Handle h) { return Succeeded(SQLFreeHandle(kType, h)); }
+};
+using OdbcEnvironment = UniqueHandle<OdbcHandleTraits<SQL_HANDLE_ENV>>;
+using OdbcConnection = UniqueHandle<OdbcHandleTraits<SQL_HANDLE_DBC>>;
+using OdbcStatement = UniqueHandle<OdbcHandleTraits<SQL_HANDLE_STMT>>;
 
 // The error of a failed ODBC call: every line of every diagnostic record, trimmed, repeats left
 // out, joined by CR LF; without any text, the status in hexadecimal.

@@ -1,7 +1,7 @@
 // Query objects: results read whole, statements run one at a time.
 #include "db/query.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "db/database.h"
 #include "db/engine_text.h"
 
@@ -10,17 +10,17 @@ namespace {
 bool IsFloatType(SQLSMALLINT type) { return type == SQL_FLOAT || type == SQL_REAL || type == SQL_DOUBLE; }
 
 // A statement handle on the connection, with the query timeout the parameters ask for.
-OdbcHandle NewStatement(Database& database) {
+OdbcStatement NewStatement(Database& database) {
   database.SetConnected(true);
   SQLHANDLE statement = SQL_NULL_HANDLE;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, database.Handle(), &statement), SQL_HANDLE_DBC, database.Handle());
-  OdbcHandle handle(SQL_HANDLE_STMT, statement);
+  OdbcStatement handle(statement);
   if (int seconds = database.QueryTimeoutSeconds())
     SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(seconds)), 0);
   return handle;
 }
 
-void Execute(const OdbcHandle& statement, const std::string& sql) {
+void Execute(const OdbcStatement& statement, const std::string& sql) {
   std::string text = sql;
   SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   // An UPDATE that matches no row reports "no data"; that is not a failure.
@@ -54,23 +54,9 @@ std::optional<std::string> ReadFloat(SQLHSTMT statement, SQLUSMALLINT column) {
   return FloatText(value);
 }
 
-}  // namespace
-
-Query::Query(Database& database) : database_(database) { database_.Attach(this); }
-
-Query::~Query() { database_.Detach(this); }
-
-void Query::OpenResult(const std::string& sql) {
-  CloseResult();
-  if (sql.empty()) throw Error("No SQL statement available");
-  OdbcHandle statement = NewStatement(database_);
-  Execute(statement, sql);
-  ReadResult(statement.get());
-  open_ = true;
-}
-
-void Query::ReadResult(void* handle) {
-  SQLHSTMT statement = static_cast<SQLHSTMT>(handle);
+// The whole result: column names, then every row.
+ResultSet ReadResult(SQLHSTMT statement) {
+  ResultSet result;
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(statement, &count), SQL_HANDLE_STMT, statement);
   std::vector<SQLSMALLINT> types;
@@ -80,44 +66,58 @@ void Query::ReadResult(void* handle) {
     SQLULEN size = 0;
     Check(SQLDescribeCol(statement, c, name, sizeof(name), &nameLength, &type, &size, &digits, &nullable),
           SQL_HANDLE_STMT, statement);
-    columns_.emplace_back(reinterpret_cast<const char*>(name));
+    result.columns.emplace_back(reinterpret_cast<const char*>(name));
     types.push_back(type);
   }
   for (;;) {
     SQLRETURN rc = SQLFetch(statement);
     if (rc == SQL_NO_DATA) break;
     Check(rc, SQL_HANDLE_STMT, statement);
-    std::vector<std::optional<std::string>> row;
+    ResultSet::Row row;
     for (SQLUSMALLINT c = 1; c <= count; ++c)
       row.push_back(IsFloatType(types[c - 1]) ? ReadFloat(statement, c) : ReadText(statement, c));
-    rows_.push_back(std::move(row));
+    result.rows.push_back(std::move(row));
   }
+  return result;
+}
+
+}  // namespace
+
+Query::Query(Database& database) : database_(database) { database_.Attach(this); }
+
+Query::~Query() { database_.Detach(this); }
+
+void Query::OpenResult(const std::string& sql) {
+  CloseResult();
+  if (sql.empty()) throw Error("No SQL statement available");
+  OdbcStatement statement = NewStatement(database_);
+  Execute(statement, sql);
+  // Kept only once read whole: a result that fails half-way leaves the query closed.
+  result_ = ReadResult(statement.get());
 }
 
 void Query::NextRow() {
-  if (current_ < rows_.size()) ++current_;
+  if (current_ < result_.rows.size()) ++current_;
 }
 
 std::string Query::ColumnText(const std::string& column) const {
-  for (size_t c = 0; c < columns_.size(); ++c) {
-    if (!SameColumnName(columns_[c], column)) continue;
-    if (rows_.empty()) return "";
+  const std::vector<ResultSet::Row>& rows = result_.rows;
+  for (size_t c = 0; c < result_.columns.size(); ++c) {
+    if (!SameColumnName(result_.columns[c], column)) continue;
+    if (rows.empty()) return "";
     // Past the last row the last row stays current.
-    const std::optional<std::string>& value = rows_[current_ < rows_.size() ? current_ : rows_.size() - 1][c];
-    return value.value_or("");
+    return rows[current_ < rows.size() ? current_ : rows.size() - 1][c].value_or("");
   }
   throw Error(Format("Field '%s' not found", column.c_str()));
 }
 
 void Query::CloseResult() {
-  open_ = false;
-  columns_.clear();
-  rows_.clear();
+  result_ = ResultSet();
   current_ = 0;
 }
 
 void Query::RunStatement(const std::string& sql) {
   if (sql.empty()) throw Error("No SQL statement available");
-  OdbcHandle statement = NewStatement(database_);
+  OdbcStatement statement = NewStatement(database_);
   Execute(statement, sql);
 }

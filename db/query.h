@@ -10,6 +10,13 @@
 
 class Database;
 
+// A result as it was read: column names and rows of values, NULL as no value.
+struct ResultSet {
+  using Row = std::vector<std::optional<std::string>>;
+  std::vector<std::string> columns;
+  std::vector<Row> rows;
+};
+
 class Query {
  public:
   explicit Query(Database& database);
@@ -20,24 +27,18 @@ class Query {
   // Runs a SELECT, connecting first if needed; the first row is then current.
   void OpenResult(const std::string& sql);
   void NextRow();
-  bool AtEnd() const { return !open_ || current_ >= rows_.size(); }
-  bool ResultEmpty() const { return rows_.empty(); }
-  bool IsOpen() const { return open_; }
+  bool AtEnd() const { return current_ >= result_.rows.size(); }
   // The current row's value of a column named in any case; NULL reads as empty.
   std::string ColumnText(const std::string& column) const;
   // Rows of the whole result, whatever row is current.
-  long RowCount() const { return static_cast<long>(rows_.size()); }
+  long RowCount() const { return static_cast<long>(result_.rows.size()); }
   void CloseResult();
 
   // Runs a statement that returns no rows, connecting first if needed; it commits by itself.
   void RunStatement(const std::string& sql);
 
  private:
-  void ReadResult(void* statement);
-
   Database& database_;
-  bool open_ = false;
-  std::vector<std::string> columns_;
-  std::vector<std::vector<std::optional<std::string>>> rows_;
+  ResultSet result_;
   size_t current_ = 0;
 };

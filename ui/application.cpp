@@ -1,8 +1,7 @@
 // Application title and the two kinds of message box.
 #include "ui/application.h"
 
-#include "app/error.h"
-#include "app/text.h"
+#include "base/text.h"
 
 Application& App() {
   static Application app;
@@ -26,11 +25,9 @@ int openErrorBoxes = 0;
 
 }  // namespace
 
-void ShowErrorBox(const std::exception& error) {
-  if (auto* own = dynamic_cast<const Error*>(&error); own && own->Silent()) return;
+void ShowErrorBox(const std::string& message) {
   ++openErrorBoxes;
-  MessageBoxA(BoxOwner(), ErrorBoxText(error.what()).c_str(), App().title.c_str(),
-              MB_OK | MB_ICONSTOP);
+  MessageBoxA(BoxOwner(), ErrorBoxText(message).c_str(), App().title.c_str(), MB_OK | MB_ICONSTOP);
   --openErrorBoxes;
 }
 

@@ -1,5 +1,5 @@
-// Program-wide facts of the window layer: the application title that every box carries, and
-// the main window that boxes belong to.
+// Program-wide facts of the window layer: the application title that every box carries, the
+// main window that boxes belong to, and the error box at the edge of every event.
 #pragma once
 
 #include <windows.h>
@@ -15,9 +15,28 @@ struct Application {
 Application& App();
 
 // The error box: message with the '.' rule, application title, stop icon, one OK button.
-void ShowErrorBox(const std::exception& error);
+void ShowErrorBox(const std::string& message);
 // True while an error box is open (its modal loop goes on dispatching window events).
 bool ErrorBoxOpen();
+
+// What the error box says of an error that carries no message of its own.
+inline constexpr const char* kUnknownErrorMessage = "Unexpected error";
+
+// The one place where errors stop: runs `action`, and an error of any kind escaping it ends
+// there and is shown in the error box, so no event can bring the program down. True when the
+// action ran to its end.
+template <typename Action>
+bool ReportErrors(Action&& action) {
+  try {
+    action();
+    return true;
+  } catch (const std::exception& error) {
+    ShowErrorBox(error.what());
+  } catch (...) {
+    ShowErrorBox(kUnknownErrorMessage);
+  }
+  return false;
+}
 
 // The plain dialog for the bridge's own messages: text unchanged, no icon, one OK button.
 void ShowMessageDialog(const std::string& text);

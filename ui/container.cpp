@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "win32/handles_win32.h"
+
 namespace {
 
 // The font a container was given with WM_SETFONT, kept as a window property.
@@ -33,15 +35,15 @@ HBRUSH PrepareColours(HWND hwnd, HDC dc) {
 }
 
 void Paint(HWND hwnd, bool group) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  ScopedPaint paint(hwnd);
+  HDC dc = paint.get();
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   HBRUSH brush = PrepareColours(hwnd, dc);
   RECT rect;
   GetClientRect(hwnd, &rect);
   FillRect(dc, &rect, brush);
-  HGDIOBJ oldFont = SelectObject(dc, GetPropA(hwnd, kFontProperty));
+  ScopedSelectObject font(dc, GetPropA(hwnd, kFontProperty));
   char text[256];
   int length = GetWindowTextA(hwnd, text, sizeof(text));
   if (group) {
@@ -60,8 +62,6 @@ void Paint(HWND hwnd, bool group) {
   } else if (length > 0) {
     DrawTextA(dc, text, length, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
-  SelectObject(dc, oldFont);
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT CALLBACK ContainerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool group) {

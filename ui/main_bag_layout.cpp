@@ -87,3 +87,15 @@ const ControlLayout kMainBagLayout[] = {
 };
 
 const size_t kMainBagLayoutCount = std::size(kMainBagLayout);
+
+const FontSpec& FontSpecOf(FontKind kind) {
+  static const FontSpec kFonts[] = {
+      {15, FW_NORMAL, "新細明體"},  // kWindow, the window's own
+      {27, FW_BOLD, "標楷體"},      // kStatusCaption
+      {35, FW_BOLD, "標楷體"},      // kFamilyLabel
+      {21, FW_BOLD, "標楷體"},      // kWaitingList
+      {29, FW_BOLD, "標楷體"},      // kStartButton
+  };
+  static_assert(std::size(kFonts) == std::size(kAllFontKinds));
+  return kFonts[static_cast<size_t>(kind)];
+}

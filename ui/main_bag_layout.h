@@ -6,13 +6,17 @@
 
 #include "ui/control_ids.h"
 
-enum class FontKind {
-  kWindow,         // 新細明體 15 px, the window's font
-  kStatusCaption,  // bold 標楷體 27 px
-  kFamilyLabel,    // bold 標楷體 35 px
-  kWaitingList,    // bold 標楷體 21 px
-  kStartButton,    // bold 標楷體 29 px
+enum class FontKind { kWindow, kStatusCaption, kFamilyLabel, kWaitingList, kStartButton };
+inline constexpr FontKind kAllFontKinds[] = {FontKind::kWindow, FontKind::kStatusCaption, FontKind::kFamilyLabel,
+                                             FontKind::kWaitingList, FontKind::kStartButton};
+
+// A font as the design gives it: character height in pixels, weight and face.
+struct FontSpec {
+  int height;
+  int weight;
+  const char* face;
 };
+const FontSpec& FontSpecOf(FontKind kind);
 
 struct ControlLayout {
   ControlId id;
@@ -33,6 +37,12 @@ extern const size_t kMainBagLayoutCount;
 // the settings fields.
 inline constexpr POINT kLockDesignPosition = {239, 49};
 inline constexpr POINT kLockStartPosition = {15, 9};
+
+// The colours of the design: the waiting list is white on green; the lock and the clear-all
+// button speak in red.
+inline constexpr COLORREF kGreen = RGB(0, 128, 0);
+inline constexpr COLORREF kRed = RGB(255, 0, 0);
+inline constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 inline constexpr int kTopBarHeight = 33;
 inline constexpr int kWaitingListItemHeight = 21;

@@ -2,7 +2,7 @@
 #include "ui/select_dir.h"
 
 void SelectDir::Create(HWND owner) {
-  RegisterClass(kSelectDirClass, nullptr);
+  RegisterWindowClass(kSelectDirClass, nullptr);
   CreateHandle(kSelectDirClass, "Select_DIR", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, CW_USEDEFAULT,
                CW_USEDEFAULT, 244, 287, owner);
 }

@@ -1,8 +1,6 @@
 // Window objects and the catch around every event.
 #include "ui/window.h"
 
-#include <exception>
-
 #include "ui/application.h"
 
 Window::~Window() {
@@ -12,7 +10,7 @@ Window::~Window() {
   }
 }
 
-void Window::RegisterClass(const char* className, HICON icon) {
+void Window::RegisterWindowClass(const char* className, HICON icon) {
   WNDCLASSEXA existing{sizeof(existing)};
   if (GetClassInfoExA(GetModuleHandleA(nullptr), className, &existing)) return;
   WNDCLASSEXA wc{sizeof(wc)};
@@ -48,10 +46,7 @@ LRESULT CALLBACK Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     self->hwnd_ = nullptr;
     return DefWindowProcA(hwnd, message, wParam, lParam);
   }
-  try {
-    return self->HandleMessage(message, wParam, lParam);
-  } catch (const std::exception& error) {
-    ShowErrorBox(error);
-  }
-  return 0;
+  LRESULT result = 0;
+  ReportErrors([&] { result = self->HandleMessage(message, wParam, lParam); });
+  return result;
 }

@@ -15,8 +15,9 @@ class Window {
   HWND Handle() const { return hwnd_; }
 
  protected:
-  // Registers `className` once, for windows handled by objects of this kind.
-  static void RegisterClass(const char* className, HICON icon);
+  // Registers `className` once, for windows handled by objects of this kind. (Not named
+  // RegisterClass: <windows.h> would silently rename that to RegisterClassA.)
+  static void RegisterWindowClass(const char* className, HICON icon);
   HWND CreateHandle(const char* className, const char* caption, DWORD style, DWORD exStyle, int x,
                     int y, int width, int height, HWND owner);
 

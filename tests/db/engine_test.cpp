@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "app/error.h"
-#include "tests/db/backends.h"
+#include "base/error.h"
+#include "backends.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class EngineTest : public testing::TestWithParam<const Backend*> {
   }
   std::string Literal(const std::string& bytes) { return GetParam()->literal(bytes); }
 
-  Database db{"korvaSQL"};
+  Database db;
 };
 
 TEST_P(EngineTest, WalksAWholeResultWithByteExactTexts) {
@@ -37,8 +37,7 @@ TEST_P(EngineTest, WalksAWholeResultWithByteExactTexts) {
   q.RunStatement("INSERT INTO MedicineBAG2 (SN, KIND, ST, DNO, DATA1) VALUES (2, 'D', '1', NULL, NULL)");
 
   q.OpenResult("Select * from MedicineBAG2 where ST='1' Order by SN");
-  EXPECT_TRUE(q.IsOpen());
-  EXPECT_FALSE(q.ResultEmpty());
+  EXPECT_FALSE(q.AtEnd());  // open, on its first row
   EXPECT_EQ(q.RowCount(), 3);
   EXPECT_EQ(q.ColumnText("SN"), "1");
   EXPECT_EQ(q.ColumnText("dno"), "A1");  // any case
@@ -73,7 +72,6 @@ TEST_P(EngineTest, LongTextsComeWhole) {
 TEST_P(EngineTest, EmptyResult) {
   Query q(db);
   q.OpenResult("Select * from MedicineBAG2 where ST='1'");
-  EXPECT_TRUE(q.ResultEmpty());
   EXPECT_TRUE(q.AtEnd());
   EXPECT_EQ(q.RowCount(), 0);
   EXPECT_EQ(q.ColumnText("DNO"), "");
@@ -104,7 +102,7 @@ TEST_P(EngineTest, UpdatesRunWhileAResultIsWalked) {
     update.RunStatement("Update MedicineBAG2 Set ST='2' where SN=" + headers.ColumnText("SN"));
   update.RunStatement("Update MedicineBAG2 Set ST='2' where SN=99");  // no row: not an error
   headers.OpenResult("Select * from MedicineBAG2 where ST='1'");
-  EXPECT_TRUE(headers.ResultEmpty());
+  EXPECT_EQ(headers.RowCount(), 0);
 }
 
 TEST_P(EngineTest, StatementErrors) {
@@ -135,11 +133,14 @@ TEST_P(EngineTest, StatementErrors) {
 
 TEST_P(EngineTest, DisconnectClosesResultsAndQueriesReconnect) {
   Query q(db);
+  q.RunStatement("INSERT INTO MedicineBAG2 (SN, ST) VALUES (1, '1')");
   q.OpenResult("Select * from MedicineBAG2");
+  ASSERT_EQ(q.RowCount(), 1);
   EXPECT_TRUE(db.Connected());
   db.SetConnected(false);
   EXPECT_FALSE(db.Connected());
-  EXPECT_FALSE(q.IsOpen());
+  EXPECT_TRUE(q.AtEnd());  // the result is closed: no rows left
+  EXPECT_EQ(q.RowCount(), 0);
   db.SetConnected(false);  // the state it has: nothing happens
   q.OpenResult("Select * from MedicineBAG2");  // connects on demand
   EXPECT_TRUE(db.Connected());
@@ -159,7 +160,7 @@ class PostgresTest : public testing::Test {
 };
 
 TEST_F(PostgresTest, WrongPasswordLeavesTheConnectionClosed) {
-  Database db("korvaSQL");
+  Database db;
   kPostgres.configure(db, "not-the-password");
   try {
     db.SetConnected(true);
@@ -173,7 +174,7 @@ TEST_F(PostgresTest, WrongPasswordLeavesTheConnectionClosed) {
 }
 
 TEST_F(PostgresTest, ServerStoppedWhileConnectedThenBack) {
-  Database db("korvaSQL");
+  Database db;
   kPostgres.configure(db, "quillmar");
   Query q(db);
   q.OpenResult("Select 1 as one");

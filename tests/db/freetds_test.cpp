@@ -10,8 +10,8 @@
 
 #include <chrono>
 
-#include "app/error.h"
-#include "tests/db/backends.h"
+#include "base/error.h"
+#include "backends.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class FreeTdsTest : public testing::Test {
 
   // Connects with the server kind; returns the message and how long it took.
   static std::pair<std::string, double> Connect(int port) {
-    Database db("korvaSQL");
+    Database db;
     db.SetDriverName("MSSQL");
     db.Params() = {"DATABASE NAME=KORVA", "SERVER NAME=127.0.0.1," + std::to_string(port), "USER NAME=turkey",
                    "PASSWORD=quillmar"};
@@ -84,7 +84,7 @@ TEST_F(FreeTdsTest, ServerThatNeverAnswersTimesOut) {
 }
 
 TEST_F(FreeTdsTest, ConnectionStringPinsTheProtocolAndAsksForBig5) {
-  Database db("korvaSQL");
+  Database db;
   db.SetDriverName("MSSQL");
   db.Params() = {"DATABASE NAME=KORVA", "SERVER NAME=db;1", "USER NAME=turkey", "PASSWORD=p}w"};
   EXPECT_EQ(db.ConnectionString(),

@@ -5,35 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "app/odbc_order_engine.h"
-#include "tests/db/backends.h"
+#include "backends.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_view.h"
+#include "fakes/recording_sink.h"
 
 namespace {
-
-struct RecordingView : ScanView {
-  void ClearWaitingList() override { lines.clear(); }
-  void AddWaitingLine(const std::string& line) override { lines.push_back(line); }
-  void SetLastCheck(const std::string& text) override { lastCheck = text; }
-  void SetClearAllEnabled(bool enabled) override { clearAllEnabled = enabled; }
-  std::vector<std::string> lines;
-  std::string lastCheck;
-  bool clearAllEnabled = false;
-};
-
-struct RecordingSink : ExchangeFileSink {
-  void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) override {
-    if (failNext) {
-      failNext = false;
-      throw Error("I/O error 32");
-    }
-    files.push_back({folder, dno, text});
-  }
-  void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines) override {
-    files.push_back({folder, dno, LineFileContent(lines)});
-  }
-  struct File { std::string folder, dno, text; };
-  std::vector<File> files;
-  bool failNext = false;
-};
 
 class ScanTest : public testing::TestWithParam<const Backend*> {
  protected:
@@ -67,16 +44,16 @@ class ScanTest : public testing::TestWithParam<const Backend*> {
     s.machineNumber = [] { return std::string("1"); };
     s.exportDir = [] { return std::string("c:\\out"); };
     s.state = [this] { return currentState; };
-    s.now = [] { return LocalTime{2022, 1, 21, 14, 3, 9}; };
     currentState = state;
     return s;
   }
 
-  Database db{"korvaSQL"};
+  Database db;
   OdbcOrderEngine engine{db};
-  RecordingView view;
+  FakeView view;
   RecordingSink sink;
-  Scanner scanner{engine, sink, view};
+  FakeClock clock;  // 2022-01-21 14:03:09
+  Scanner scanner{engine, sink, clock, view};
   OperatingState currentState = OperatingState::kRunning;
 };
 

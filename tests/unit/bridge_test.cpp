@@ -7,18 +7,22 @@
 #include <algorithm>
 #include <map>
 
-#include "app/error.h"
 #include "app/statements.h"
+#include "base/error.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_view.h"
+#include "fakes/recording_sink.h"
 
 namespace {
 
 using Row = std::map<std::string, std::string>;
 
 // Answers each SELECT from a table of results by its exact text; everything it is asked is
-// written to the shared log.
+// written to the shared log, and connections dropped are counted.
 class ScriptedEngine : public OrderEngine {
  public:
-  explicit ScriptedEngine(std::vector<std::string>& log) : log_(log) {}
+  ScriptedEngine(std::vector<std::string>& log, int& dropped) : log_(log), dropped_(dropped) {}
 
   std::unique_ptr<OrderResult> Open(const std::string& sql) override {
     log_.push_back("open " + sql);
@@ -29,6 +33,7 @@ class ScriptedEngine : public OrderEngine {
     log_.push_back("run " + sql);
     if (!runError.empty()) throw Error(runError);
   }
+  void DropConnection() override { ++dropped_; }
 
   std::map<std::string, std::vector<Row>> results;
   std::string openError;
@@ -48,77 +53,7 @@ class ScriptedEngine : public OrderEngine {
     size_t at_ = 0;
   };
   std::vector<std::string>& log_;
-};
-
-struct CountingFiles : ExchangeFileSink {
-  explicit CountingFiles(std::vector<std::string>& log) : log(log) {}
-  void WriteJvmFile(const std::string&, const std::string& dno, const std::string&) override {
-    log.push_back("file " + dno);
-  }
-  void WriteLineFile(const std::string&, const std::string& dno, const std::vector<std::string>&) override {
-    log.push_back("file " + dno);
-  }
-  std::vector<std::string>& log;
-};
-
-class FakeWindow : public BridgeWindow {
- public:
-  explicit FakeWindow(std::vector<std::string>& log) : log(log) {}
-
-  std::string FamilyCode() const override { return family; }
-  std::string LinkField() const override { return "DNO"; }
-  std::string MachineNumber() const override { return machine; }
-  std::string ExportDir() const override { return exportDir; }
-  std::string ServerName() const override { return server; }
-  bool DirectoryExists(const std::string& path) const override { return folderExists && path == exportDir; }
-  LocalTime Now() const override { return {2022, 1, 21, 14, 3, 9}; }
-  std::string TimeSeparator() const override { return "."; }
-
-  bool ConnectForStart() override {
-    log.push_back("connect");
-    if (!connects) log.push_back("message connection failed");
-    return connects;
-  }
-  void ShowMessage(const std::string& text) override { log.push_back("message " + text); }
-  bool ErrorBoxOpen() const override { return errorBoxOpen; }
-
-  void SetStatusCaption(const std::string& text) override { statusCaption = text; }
-  void SetStartButtonCaption(const std::string& text) override { buttonCaption = text; }
-  void SetTrayStatusCaption(const std::string& text) override { trayCaption = text; }
-  void SetNoteVisible(bool visible) override { noteVisible = visible; }
-  void SetLowerPanelVisible(bool visible) override { lowerPanelVisible = visible; }
-  void StartTimer() override {
-    if (!timerRunning) log.push_back("timer on");
-    timerRunning = true;
-  }
-  void StopTimer() override {
-    log.push_back("timer off");
-    timerRunning = false;
-  }
-
-  void ClearWaitingList() override { lines.clear(); }
-  void AddWaitingLine(const std::string& line) override { lines.push_back(line); }
-  void SetLastCheck(const std::string& text) override { lastCheck = text; }
-  void SetClearAllEnabled(bool enabled) override { clearAllEnabled = enabled; }
-
-  std::vector<std::string>& log;
-  std::string family = "N";
-  std::string machine = "1";
-  std::string exportDir = "c:\\mps\\ocsdata";
-  std::string server = "hissrv";
-  bool folderExists = true;
-  bool connects = true;
-  bool errorBoxOpen = false;
-
-  std::string statusCaption = "斷線狀態";
-  std::string buttonCaption = "啟用";
-  std::string trayCaption = kTrayStatusAtStart;
-  bool noteVisible = false;
-  bool lowerPanelVisible = true;
-  bool timerRunning = false;
-  std::vector<std::string> lines;
-  std::string lastCheck;
-  bool clearAllEnabled = false;
+  int& dropped_;
 };
 
 class BridgeTest : public testing::Test {
@@ -130,18 +65,29 @@ class BridgeTest : public testing::Test {
   }
   size_t Count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
   bool Logged(const std::string& entry) const { return Count(entry) > 0; }
+  void SetExportFolderExists(bool exists) {
+    fileSystem.directories.clear();
+    if (exists) fileSystem.directories.insert(window.exportDir);
+  }
   void ToRunning() {
     bridge.StartPause();
     ASSERT_EQ(bridge.State(), OperatingState::kRunning);
     log.clear();
   }
 
+  BridgeTest() {
+    clock.separator = ".";
+    SetExportFolderExists(true);
+  }
+
   std::vector<std::string> log;
-  ScriptedEngine engine{log};
-  CountingFiles files{log};
-  FakeWindow window{log};
   int dropped = 0;
-  Bridge bridge{engine, files, window, [this] { ++dropped; }};
+  ScriptedEngine engine{log, dropped};
+  RecordingSink files{log};
+  FakeClock clock;
+  FakeFileSystem fileSystem;
+  FakeView window{log};
+  Bridge bridge{engine, files, clock, fileSystem, window};
 };
 
 TEST_F(BridgeTest, OnePressConnectsAndRuns) {
@@ -198,13 +144,13 @@ TEST_F(BridgeTest, AMissingExportFolderOnlySaysSoInEveryState) {
     for (int i = 0; i < pressesFirst; ++i) bridge.StartPause();
     const OperatingState before = bridge.State();
     const std::string caption = window.statusCaption;
-    window.folderExists = false;
+    SetExportFolderExists(false);
     log.clear();
     bridge.StartPause();
     EXPECT_EQ(log, (std::vector<std::string>{"message 指定輸出位置(交換資料檔案夾)不存在!!!!\r\nc:\\mps\\ocsdata"}));
     EXPECT_EQ(bridge.State(), before);
     EXPECT_EQ(window.statusCaption, caption);
-    window.folderExists = true;
+    SetExportFolderExists(true);
   }
 }
 
@@ -256,7 +202,7 @@ TEST_F(BridgeTest, ATickErrorRestartsTheTimerFirstAndIsShownOnlyWithoutAnOpenBox
 
 TEST_F(BridgeTest, AFailedHeaderQueryDropsToDisconnectedAndReconnects) {
   for (bool pausedBefore : {false, true}) {
-    Bridge own(engine, files, window, [this] { ++dropped; });
+    Bridge own(engine, files, clock, fileSystem, window);
     dropped = 0;
     own.StartPause();
     if (pausedBefore) own.StartPause();
@@ -307,7 +253,7 @@ TEST_F(BridgeTest, AFailedReconnectIsShownWithTheTimerStoppedAndRetriedNextTick)
 TEST_F(BridgeTest, AFailedHeaderQueryWithTheFolderGoneSaysDisconnectedWithoutReconnecting) {
   ToRunning();
   engine.openError = "gone";
-  window.folderExists = false;
+  SetExportFolderExists(false);
   bridge.Tick();
   EXPECT_EQ(log, (std::vector<std::string>{"timer off", "open " + HeaderQuery("N", "1"),
                                            "message 指定輸出位置(交換資料檔案夾)不存在!!!!\r\nc:\\mps\\ocsdata",

@@ -41,7 +41,7 @@ TEST(ConnectionProfileTest, ServerKind) {
       {false, "", "", nullptr, nullptr},                    // 3
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    Database db("korvaSQL");
+    Database db;
     InitConnection(db);
     ApplyConnectionParams(db, {true, "HOSP-SQL", cases[i].useDefault, cases[i].account, cases[i].password});
     EXPECT_EQ(db.DriverName(), "MSSQL") << i;
@@ -53,7 +53,7 @@ TEST(ConnectionProfileTest, ServerKind) {
 }
 
 TEST(ConnectionProfileTest, DataSourceKindAndBack) {
-  Database db("korvaSQL");
+  Database db;
   InitConnection(db);
   ApplyConnectionParams(db, {false, "ignored", false, "a", "b"});
   EXPECT_EQ(db.AliasName(), "tavoDSN");

@@ -61,7 +61,7 @@ TEST(ConnectionStringTest, ValuesCannotBreakTheString) {
 }
 
 TEST(ConnectionStringTest, DataSourceTakesOnlyTheAccount) {
-  Database db("korvaSQL");
+  Database db;
   db.SetAliasName("tavoDSN");
   db.Params() = {"SQLorDBF=SQL", "DATABASE NAME=KORVA", "USER NAME=xiiyxw", "ODBC DSN=tavoDSN", "PASSWORD=quillmar"};
   // The data source names its own database: passing KORVA would override it.
@@ -69,7 +69,7 @@ TEST(ConnectionStringTest, DataSourceTakesOnlyTheAccount) {
 }
 
 TEST(ConnectionStringTest, DriverKindAndAliasAreOneSetting) {
-  Database db("korvaSQL");
+  Database db;
   db.SetDriverName("MSSQL");
   db.SetAliasName("tavoDSN");
   EXPECT_EQ(db.DriverName(), "");

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/error.h"
-#include "app/text.h"
+#include "base/error.h"
+#include "base/text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "app/error.h"
+#include "base/error.h"
 
 namespace {
 

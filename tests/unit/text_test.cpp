@@ -1,7 +1,7 @@
 // Code page 950 text helpers: case, path splitting, the application title and the error-box
 // '.' rule. Several cases put a Big5 character whose second byte is '\\' or a letter where a
 // byte-wise scan would go wrong.
-#include "app/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,19 @@ TEST(TextTest, SourceLiteralsAreCodePage950) {
   EXPECT_EQ(kXu, "\xB3\x5C");
   EXPECT_EQ(kWu, std::string("\xA4") + "a");
   EXPECT_EQ(kYi, std::string("\xA4") + "A");
+}
+
+TEST(TextTest, NextCharacterStepsOverWholeCharacters) {
+  const std::string lone = "a" + kXu.substr(0, 1);  // a lead byte with nothing after it counts alone
+  struct Case { std::string text; size_t at, next; } cases[] = {
+      {"ab", 0, 1},              // 0
+      {kXu + "a", 0, 2},         // 1: 許 is two bytes, its 5C included
+      {kXu + "a", 2, 3},         // 2
+      {"a" + kWu, 1, 3},         // 3
+      {lone, 1, 2},              // 4
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(NextCharacter(cases[i].text, cases[i].at), cases[i].next) << i;
 }
 
 TEST(TextTest, UpperAsciiChangesOnlySingleByteLetters) {

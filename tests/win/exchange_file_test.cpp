@@ -1,11 +1,12 @@
 // Exchange files on the real file system: bytes, names, sharing, and failures.
-#include "app/exchange_file_win32.h"
+#include "win32/exchange_file_win32.h"
 
 #include <gtest/gtest.h>
 
-#include "app/clock_win32.h"
-#include "app/error.h"
-#include "tests/win/temp_dir.h"
+#include "base/error.h"
+#include "fakes/fake_clock.h"
+#include "temp_dir.h"
+#include "win32/clock_win32.h"
 
 namespace {
 
@@ -21,27 +22,33 @@ std::string Folder(const TempDir& dir) { return dir.Path().substr(0, dir.Path().
 
 TEST(ExchangeFileWin32Test, JvmAndLineFilesByteForByte) {
   TempDir dir;
-  LocalTime t{2022, 1, 21, 9, 5, 7};
-  Win32ExchangeFiles files([&] { return t; });
+  FakeClock clock;
+  clock.time = {2022, 1, 21, 9, 5, 7};
+  Win32ExchangeFiles files(clock);
   std::string big(300, 'x');  // more than two 128-byte buffers
   files.WriteJvmFile(Folder(dir), "A123", JvmFileContent("許功蓋" + big, {"a", "b"}));
   EXPECT_EQ(dir.ReadFile("A123_090507.txt"), "|JVPHEAD|許功蓋" + big + "|JVPEND||JVMHEAD|ab|JVMEND|");
-  t.second = 8;
+  clock.time.second = 8;
   files.WriteLineFile(Folder(dir), "B1", LineFileLines("H", {"a", "b"}));
   EXPECT_EQ(dir.ReadFile("B1_090508.txt"), "Ha\r\nHb\r\n");
 }
 
 TEST(ExchangeFileWin32Test, ATakenNameIsNeverReplaced) {
   TempDir dir;
-  LocalTime now = Now();
+  LocalTime now = Win32Clock().Now();
   // The name of this second is taken by an order written earlier.
   dir.WriteFile(ExchangeFileName("", "A1", now).substr(1), "older order");
-  Win32ExchangeFiles files([&] {
-    static int calls = 0;
-    LocalTime t = now;
-    if (++calls > 1) t.second = (t.second + 1) % 60;  // the clock moves on while the writer waits
-    return t;
-  });
+  // The clock moves on while the writer waits.
+  struct MovingClock : FakeClock {
+    LocalTime Now() const override {
+      LocalTime t = time;
+      if (++calls > 1) t.second = (t.second + 1) % 60;
+      return t;
+    }
+    mutable int calls = 0;
+  } clock;
+  clock.time = now;
+  Win32ExchangeFiles files(clock);
   files.WriteJvmFile(Folder(dir), "A1", "new order");
   EXPECT_EQ(dir.ReadFile(ExchangeFileName("", "A1", now).substr(1)), "older order");
   EXPECT_EQ(Files(dir).size(), 2u);
@@ -49,8 +56,9 @@ TEST(ExchangeFileWin32Test, ATakenNameIsNeverReplaced) {
 
 TEST(ExchangeFileWin32Test, Failures) {
   TempDir dir;
-  LocalTime t{2022, 1, 21, 9, 5, 7};
-  Win32ExchangeFiles files([&] { return t; });
+  FakeClock clock;
+  clock.time = {2022, 1, 21, 9, 5, 7};
+  Win32ExchangeFiles files(clock);
   struct Case { std::string folder, dno; bool jvm; std::string message; } cases[] = {
       {Folder(dir) + "\\missing", "A1", true, "Invalid filename"},                       // 0: code 3
       {Folder(dir) + "\\missing", "A1", false, "Cannot create file " + Folder(dir) + "\\missing\\A1_090507.txt"},

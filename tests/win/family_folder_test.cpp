@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "app/family.h"
-#include "app/file_system_win32.h"
-#include "tests/win/temp_dir.h"
+#include "win32/file_system_win32.h"
+#include "temp_dir.h"
 
 namespace {
 

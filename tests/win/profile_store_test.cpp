@@ -1,12 +1,12 @@
 // Settings through the platform's real private-profile functions: what a hand-edited or old
 // APinfo.ini reads as, and what a save writes.
-#include "app/profile_store_win32.h"
+#include "win32/profile_store_win32.h"
 
 #include <gtest/gtest.h>
 
-#include "app/error.h"
+#include "base/error.h"
 #include "app/settings.h"
-#include "tests/win/temp_dir.h"
+#include "temp_dir.h"
 
 namespace {
 

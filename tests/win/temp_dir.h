@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/handle_win32.h"
+#include "win32/handles_win32.h"
 
 class TempDir {
  public:

@@ -1,11 +1,11 @@
 // File-system helpers over the ANSI Win32 functions.
-#include "app/file_system_win32.h"
+#include "win32/file_system_win32.h"
 
 #include <windows.h>
 
 #include <vector>
 
-#include "app/error.h"
+#include "base/error.h"
 
 std::string ExecutablePath() {
   std::vector<char> buffer(MAX_PATH);

@@ -3,10 +3,15 @@
 // steps over whole characters.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // True for the first byte of a two-byte character in code page 950.
 bool IsLeadByte(unsigned char byte);
+
+// Where the character that starts at `at` ends: two bytes on for a lead byte with a byte after
+// it, one otherwise. Every walk over a text's characters steps with this.
+size_t NextCharacter(const std::string& text, size_t at);
 
 // printf-style formatting into a std::string.
 std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));

@@ -1,11 +1,11 @@
 // Private-profile reads and writes. The platform strips blanks and one pair of quotes around a
 // value, finds keys without regard to case, and creates file, section and key on a write.
-#include "app/profile_store_win32.h"
+#include "win32/profile_store_win32.h"
 
 #include <windows.h>
 
-#include "app/error.h"
-#include "app/text.h"
+#include "base/error.h"
+#include "base/text.h"
 
 namespace {
 // Values longer than this are cut to its size less one, as the settings file always read them.

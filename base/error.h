@@ -1,5 +1,5 @@
 // The program's one error type: every failure travels as a message text, and the window
-// framework shows it in the error box unless it is a silent abort.
+// framework shows it in the error box.
 #pragma once
 
 #include <stdexcept>
@@ -8,14 +8,6 @@
 class Error : public std::runtime_error {
  public:
   explicit Error(const std::string& message) : std::runtime_error(message) {}
-
-  // An abort that ends the current event without telling the user anything.
-  static Error SilentAbort() { return Error(std::string(), true); }
-  bool Silent() const { return silent_; }
-
- private:
-  Error(const std::string& message, bool silent) : std::runtime_error(message), silent_(silent) {}
-  bool silent_ = false;
 };
 
 // The text of an input/output error raised for a platform error code, as users of the

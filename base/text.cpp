@@ -1,11 +1,15 @@
 // Code page 950 byte-string helpers.
-#include "app/text.h"
+#include "base/text.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+size_t NextCharacter(const std::string& text, size_t at) {
+  return IsLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? at + 2 : at + 1;
+}
 
 std::string Format(const char* pattern, ...) {
   va_list args;
@@ -33,42 +37,34 @@ char UpperAsciiByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(
 
 std::string UpperAscii(const std::string& text) {
   std::string result = text;
-  for (size_t i = 0; i < result.size(); ++i) {
-    if (IsLeadByte(static_cast<unsigned char>(result[i])) && i + 1 < result.size()) {
-      ++i;  // the trail byte may be a letter; it belongs to the two-byte character
-      continue;
-    }
-    result[i] = UpperAsciiByte(result[i]);
+  // A trail byte may be a letter; it belongs to its two-byte character and stays.
+  for (size_t i = 0, next = 0; i < result.size(); i = next) {
+    next = NextCharacter(result, i);
+    if (next == i + 1) result[i] = UpperAsciiByte(result[i]);
   }
   return result;
 }
 
 PathParts SplitPath(const std::string& path) {
   size_t split = 0;  // one past the last delimiter
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
-      ++i;
-      continue;
-    }
-    if (path[i] == '\\' || path[i] == ':') split = i + 1;
+  for (size_t i = 0, next = 0; i < path.size(); i = next) {
+    next = NextCharacter(path, i);
+    if (next == i + 1 && (path[i] == '\\' || path[i] == ':')) split = next;
   }
   return {path.substr(0, split), path.substr(split)};
 }
 
 std::string ApplicationTitle(const std::string& exeFileName) {
   std::string title;
-  bool first = true;
-  for (size_t i = 0; i < exeFileName.size(); ++i) {
-    char c = exeFileName[i];
-    if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < exeFileName.size()) {
-      title += c;
-      title += exeFileName[++i];
-    } else if (c == '.') {
+  for (size_t i = 0, next = 0; i < exeFileName.size(); i = next) {
+    next = NextCharacter(exeFileName, i);
+    if (next == i + 2) {
+      title.append(exeFileName, i, 2);
+    } else if (exeFileName[i] == '.') {
       break;
     } else {
-      title += first ? c : LowerAsciiByte(c);
+      title += i == 0 ? exeFileName[i] : LowerAsciiByte(exeFileName[i]);
     }
-    first = false;
   }
   return title;
 }

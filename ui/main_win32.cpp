@@ -4,19 +4,15 @@
 
 #include <commctrl.h>
 
-#include "app/file_system_win32.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "ui/application.h"
 #include "ui/container.h"
 #include "ui/main_bag.h"
 #include "ui/select_dir.h"
+#include "win32/file_system_win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
-  try {
-    App().title = ApplicationTitle(SplitPath(ExecutablePath()).fileName);
-  } catch (const std::exception& error) {
-    ShowErrorBox(error);
-  }
+  ReportErrors([] { App().title = ApplicationTitle(SplitPath(ExecutablePath()).fileName); });
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   RegisterContainerClasses();

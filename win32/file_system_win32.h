@@ -1,7 +1,9 @@
-// The few file-system facts the start-up needs.
+// The few file-system facts the start-up and the bridge need.
 #pragma once
 
 #include <string>
+
+#include "app/file_system.h"
 
 // The running executable's full path.
 std::string ExecutablePath();
@@ -10,3 +12,8 @@ bool DirectoryExists(const std::string& path);
 
 // Creates one directory level unless it exists; throws the input/output error of the failure.
 void EnsureDirectory(const std::string& path);
+
+class Win32FileSystem : public FileSystem {
+ public:
+  bool DirectoryExists(const std::string& path) const override { return ::DirectoryExists(path); }
+};

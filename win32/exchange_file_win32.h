@@ -1,13 +1,13 @@
 // Exchange files on the Windows file system.
 #pragma once
 
-#include <functional>
-
+#include "app/clock.h"
 #include "app/exchange_file.h"
 
 class Win32ExchangeFiles : public ExchangeFileSink {
  public:
-  explicit Win32ExchangeFiles(std::function<LocalTime()> now) : now_(std::move(now)) {}
+  // The clock names each file: the order number and the time it is written.
+  explicit Win32ExchangeFiles(const Clock& clock) : clock_(clock) {}
 
   // Through a 128-byte buffer; errors are input/output errors by platform code.
   void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) override;
@@ -15,5 +15,5 @@ class Win32ExchangeFiles : public ExchangeFileSink {
   void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines) override;
 
  private:
-  std::function<LocalTime()> now_;
+  const Clock& clock_;
 };

@@ -1,7 +1,7 @@
 // Messages of input/output errors by platform error code.
-#include "app/error.h"
+#include "base/error.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 std::string IoErrorMessage(unsigned long code) {
   switch (code) {

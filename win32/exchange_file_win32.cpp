@@ -2,13 +2,15 @@
 // perhaps being read by the packaging machine, is never replaced), written whole, put on disk
 // before the order is marked handled, and removed again if any of that fails, so the machine
 // never finds half an order.
-#include "app/exchange_file_win32.h"
+#include "win32/exchange_file_win32.h"
 
 #include <windows.h>
 
-#include "app/error.h"
-#include "app/handle_win32.h"
-#include "app/text.h"
+#include <functional>
+
+#include "base/error.h"
+#include "base/text.h"
+#include "win32/handles_win32.h"
 
 namespace {
 
@@ -22,11 +24,11 @@ struct CreatedFile {
 // Creates the file for this second; when the name is taken (the same order number within the
 // same second), waits for the next second and builds the name again. `fail` turns a platform
 // error code into the writer's own error.
-CreatedFile CreateExchangeFile(const std::function<LocalTime()>& now, const std::string& folder,
+CreatedFile CreateExchangeFile(const Clock& clock, const std::string& folder,
                                const std::string& dno, DWORD share,
                                const std::function<Error(const std::string& path, DWORD code)>& fail) {
   for (;;) {
-    LocalTime time = now();
+    LocalTime time = clock.Now();
     std::string path = ExchangeFileName(folder, dno, time);
     if (!IsSafeFileNamePart(dno)) throw fail(path, ERROR_INVALID_NAME);
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -34,7 +36,7 @@ CreatedFile CreateExchangeFile(const std::function<LocalTime()>& now, const std:
     DWORD code = GetLastError();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) throw fail(path, code);
     for (int i = 0; i < 40; ++i) {  // at most two seconds
-      LocalTime later = now();
+      LocalTime later = clock.Now();
       if (later.second != time.second || later.minute != time.minute || later.hour != time.hour) break;
       Sleep(50);
     }
@@ -50,7 +52,7 @@ void Discard(CreatedFile& file) {
 }  // namespace
 
 void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) {
-  CreatedFile file = CreateExchangeFile(now_, folder, dno, FILE_SHARE_READ,
+  CreatedFile file = CreateExchangeFile(clock_, folder, dno, FILE_SHARE_READ,
                                         [](const std::string&, DWORD code) { return IoError(code); });
   DWORD failure = 0;
   for (size_t at = 0; at < text.size() && !failure; at += kJvmBufferSize) {
@@ -62,7 +64,7 @@ void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::stri
       failure = ERROR_DISK_FULL;  // a short write is a full disk (Wine reports it so)
   }
   if (!failure && !FlushFileBuffers(file.handle.get())) failure = GetLastError();
-  if (!failure && !CloseHandle(file.handle.release())) failure = GetLastError();
+  if (!failure && !file.handle.Close()) failure = GetLastError();
   if (failure) {
     Discard(file);
     throw IoError(failure);
@@ -71,13 +73,13 @@ void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::stri
 
 void Win32ExchangeFiles::WriteLineFile(const std::string& folder, const std::string& dno,
                                        const std::vector<std::string>& lines) {
-  CreatedFile file = CreateExchangeFile(now_, folder, dno, 0, [](const std::string& path, DWORD) {
+  CreatedFile file = CreateExchangeFile(clock_, folder, dno, 0, [](const std::string& path, DWORD) {
     return Error(Format("Cannot create file %s", path.c_str()));
   });
   std::string text = LineFileContent(lines);
   DWORD written = 0;
   bool ok = WriteFile(file.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-            written == text.size() && FlushFileBuffers(file.handle.get()) && CloseHandle(file.handle.release());
+            written == text.size() && FlushFileBuffers(file.handle.get()) && file.handle.Close();
   if (!ok) {
     Discard(file);
     throw Error("Stream write error");

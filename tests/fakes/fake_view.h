@@ -1,0 +1,67 @@
+// The main window as the bridge sees it: fields the test sets, and what the bridge shows or
+// asks for, recorded. Connecting, messages and the timer's changes go to a log that the test
+// may share with the other fakes, so the whole sequence can be compared.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/bridge.h"
+
+class FakeView : public BridgeView {
+ public:
+  FakeView() : log(ownLog) {}
+  explicit FakeView(std::vector<std::string>& sharedLog) : log(sharedLog) {}
+
+  std::string FamilyCode() const override { return family; }
+  std::string LinkField() const override { return "DNO"; }
+  std::string MachineNumber() const override { return machine; }
+  std::string ExportDir() const override { return exportDir; }
+  std::string ServerName() const override { return server; }
+
+  bool ConnectForStart() override {
+    log.push_back("connect");
+    if (!connects) log.push_back("message connection failed");
+    return connects;
+  }
+  void ShowMessage(const std::string& text) override { log.push_back("message " + text); }
+  bool ErrorBoxOpen() const override { return errorBoxOpen; }
+
+  void SetStatusCaption(const std::string& text) override { statusCaption = text; }
+  void SetStartButtonCaption(const std::string& text) override { buttonCaption = text; }
+  void SetTrayStatusCaption(const std::string& text) override { trayCaption = text; }
+  void SetNoteVisible(bool visible) override { noteVisible = visible; }
+  void SetLowerPanelVisible(bool visible) override { lowerPanelVisible = visible; }
+  void StartTimer() override {
+    if (!timerRunning) log.push_back("timer on");
+    timerRunning = true;
+  }
+  void StopTimer() override {
+    log.push_back("timer off");
+    timerRunning = false;
+  }
+
+  void ClearWaitingList() override { lines.clear(); }
+  void AddWaitingLine(const std::string& line) override { lines.push_back(line); }
+  void SetLastCheck(const std::string& text) override { lastCheck = text; }
+  void SetClearAllEnabled(bool enabled) override { clearAllEnabled = enabled; }
+
+  std::vector<std::string> ownLog;
+  std::vector<std::string>& log;
+  std::string family = "N";
+  std::string machine = "1";
+  std::string exportDir = "c:\\mps\\ocsdata";
+  std::string server = "hissrv";
+  bool connects = true;
+  bool errorBoxOpen = false;
+
+  std::string statusCaption = "斷線狀態";
+  std::string buttonCaption = "啟用";
+  std::string trayCaption = kTrayStatusAtStart;
+  bool noteVisible = false;
+  bool lowerPanelVisible = true;
+  bool timerRunning = false;
+  std::vector<std::string> lines;
+  std::string lastCheck;
+  bool clearAllEnabled = false;
+};

@@ -1,0 +1,55 @@
+// The status page, the poll timer and the boxes the bridge opens.
+#include "ui/status_view.h"
+
+#include "base/error.h"
+#include "ui/application.h"
+
+void StatusView::ShowMessage(const std::string& text) { ShowMessageDialog(text); }
+
+bool StatusView::ErrorBoxOpen() const { return ::ErrorBoxOpen(); }
+
+void StatusView::StartTimer() {
+  // A running timer keeps its beat: SetTimer again would restart the interval.
+  if (timerRunning_) return;
+  if (!SetTimer(window_.Handle(), kTimer1Id, kPollIntervalMs, nullptr)) throw Error("Not enough timers available");
+  timerRunning_ = true;
+}
+
+void StatusView::StopTimer() {
+  if (timerRunning_) KillTimer(window_.Handle(), kTimer1Id);
+  timerRunning_ = false;
+}
+
+void StatusView::ClearWaitingList() { SendMessageA(controls_.Get(kListBox1), LB_RESETCONTENT, 0, 0); }
+
+void StatusView::AddWaitingLine(const std::string& line) {
+  SendMessageA(controls_.Get(kListBox1), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+}
+
+void StatusView::DrawClearAllButton(const DRAWITEMSTRUCT& item) const {
+  HDC dc = item.hDC;
+  RECT face = item.rcItem;
+  const bool pushed = item.itemState & ODS_SELECTED;
+  DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+  if (pushed) OffsetRect(&face, 1, 1);
+  ScopedSelectObject font(dc, controls_.Font(FontKind::kWindow));
+  SetBkMode(dc, TRANSPARENT);
+  const std::string caption = controls_.Text(kSpeedButton2);
+  const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+  if (item.itemState & ODS_DISABLED) {
+    // Greyed the way the system greys a button caption: a light copy under a grey one.
+    RECT etch = face;
+    OffsetRect(&etch, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_3DHILIGHT));
+    DrawTextA(dc, caption.c_str(), -1, &etch, format);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  } else {
+    SetTextColor(dc, kRed);
+  }
+  DrawTextA(dc, caption.c_str(), -1, &face, format);
+  if (item.itemState & ODS_FOCUS) {
+    RECT focus = item.rcItem;
+    InflateRect(&focus, -3, -3);
+    DrawFocusRect(dc, &focus);
+  }
+}

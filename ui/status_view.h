@@ -1,0 +1,61 @@
+// The status page as the bridge sees it: the fields it reads, the captions and panels that show
+// the state, the waiting list and the last check, the poll timer Timer1, and the boxes.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/bridge.h"
+#include "app/family.h"
+#include "ui/main_bag_controls.h"
+#include "ui/window.h"
+
+class StatusView : public BridgeView {
+ public:
+  // `connectForStart` is connect and save as the start button runs it.
+  StatusView(const Window& window, MainBagControls& controls, const Family& family, const std::string& linkField,
+             std::function<bool()> connectForStart)
+      : window_(window),
+        controls_(controls),
+        family_(family),
+        linkField_(linkField),
+        connectForStart_(std::move(connectForStart)) {}
+
+  // A WM_TIMER of Timer1 that counts: one already queued when the timer stopped does not.
+  bool IsTick(WPARAM timerId) const { return timerId == kTimer1Id && timerRunning_; }
+  // The tray menu's status item, kept until the tray icon shows it.
+  const std::string& TrayStatusCaption() const { return trayStatusCaption_; }
+  // "清空以上全部清單" in red, greyed as the system greys a caption when disabled.
+  void DrawClearAllButton(const DRAWITEMSTRUCT& item) const;
+
+  std::string FamilyCode() const override { return family_.code; }
+  std::string LinkField() const override { return linkField_; }
+  std::string MachineNumber() const override { return controls_.Text(kComboBox1); }
+  std::string ExportDir() const override { return controls_.Text(kEdit5); }
+  std::string ServerName() const override { return controls_.Text(kEdit1); }
+  bool ConnectForStart() override { return connectForStart_(); }
+  void ShowMessage(const std::string& text) override;
+  bool ErrorBoxOpen() const override;
+  void SetStatusCaption(const std::string& text) override { controls_.SetText(kLabel5, text); }
+  void SetStartButtonCaption(const std::string& text) override { controls_.SetText(kSpeedButton3, text); }
+  void SetTrayStatusCaption(const std::string& text) override { trayStatusCaption_ = text; }
+  void SetNoteVisible(bool visible) override { controls_.Show(kLabel4, visible); }
+  void SetLowerPanelVisible(bool visible) override { controls_.Show(kPanel4, visible); }
+  void StartTimer() override;
+  void StopTimer() override;
+  void ClearWaitingList() override;
+  void AddWaitingLine(const std::string& line) override;
+  void SetLastCheck(const std::string& text) override { controls_.SetText(kLabel7, text); }
+  void SetClearAllEnabled(bool enabled) override { controls_.Enable(kSpeedButton2, enabled); }
+
+ private:
+  static constexpr UINT_PTR kTimer1Id = 1;
+
+  const Window& window_;
+  MainBagControls& controls_;
+  const Family& family_;
+  const std::string& linkField_;
+  std::function<bool()> connectForStart_;
+  bool timerRunning_ = false;
+  std::string trayStatusCaption_ = kTrayStatusAtStart;
+};
