@@ -26,6 +26,17 @@ bool IsSafeFileNamePart(const std::string& dno) {
   return true;
 }
 
+bool OrderNumberNamesAFile(const std::string& folder, const std::string& dno) {
+  constexpr size_t kTimeAndExtension = sizeof("_HHNNSS.txt") - 1;
+  constexpr size_t kLongestName = 255;
+  constexpr size_t kLongestPath = 259;  // MAX_PATH less its terminating zero
+  constexpr size_t kUsualOrderNumber = 30;
+  if (!IsSafeFileNamePart(dno) || dno.size() + kTimeAndExtension > kLongestName) return false;
+  const size_t path = folder.size() + 1 + dno.size() + kTimeAndExtension;
+  const size_t usualPath = folder.size() + 1 + kUsualOrderNumber + kTimeAndExtension;
+  return path <= kLongestPath || usualPath > kLongestPath;
+}
+
 std::string JvmFileContent(const std::string& header, const std::vector<std::string>& details) {
   std::string text = "|JVPHEAD|" + header + "|JVPEND||JVMHEAD|";
   for (const std::string& detail : details) text += detail;

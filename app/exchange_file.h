@@ -13,6 +13,12 @@ std::string ExchangeFileName(const std::string& folder, const std::string& dno, 
 // path separator, a character Windows forbids in names, or a reserved device name.
 bool IsSafeFileNamePart(const std::string& dno);
 
+// True when an order numbered `dno` can have its exchange file in `folder`: its number is a safe
+// name part, the file's name fits in a folder entry (255), and the path fits in MAX_PATH. A path
+// that is too long counts against the order only when the folder leaves room for a usual order
+// number (the order table holds 30 bytes): otherwise the folder is at fault, for every order.
+bool OrderNumberNamesAFile(const std::string& folder, const std::string& dno);
+
 // JVM: one text, no line terminator: |JVPHEAD|header|JVPEND||JVMHEAD|details...|JVMEND|.
 std::string JvmFileContent(const std::string& header, const std::vector<std::string>& details);
 

@@ -46,6 +46,10 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
     view_.AddWaitingLine(name + kUnusableSnMarker);
     return;
   }
+  if (!OrderNumberNamesAFile(settings.exportDir(), dno)) {
+    view_.AddWaitingLine(name + kUnusableDnoMarker);
+    return;
+  }
 
   const bool running = settings.state() == OperatingState::kRunning;
   const bool alreadyWritten = writtenNotMarked_.count(sn) > 0;
@@ -69,6 +73,8 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
 
   if (settings.state() == OperatingState::kDisconnected) return;  // waits for Running
   engine_.Run(MarkHeaderHandled(sn));
-  engine_.Run(MarkDetailsHandled(sn));
+  // Marked: the header is no longer pending, so an order the hospital places again under this
+  // SN is a new one and gets a file of its own, even if marking the details fails below.
   writtenNotMarked_.erase(sn);
+  engine_.Run(MarkDetailsHandled(sn));
 }

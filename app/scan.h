@@ -4,8 +4,9 @@
 // Against the plain cycle, three guards keep an order from being packed twice or never:
 // - a header whose file was written but whose marking failed is not written again by a later
 //   scan of the same run; only its marking is retried;
-// - a header whose SN is not an integer cannot be marked, so it gets no file and no statement,
-//   is listed with a marker, and the scan goes on past it;
+// - a header whose SN is not an integer cannot be marked, and one whose order number cannot name
+//   a file (a separator, a device name, too long) can never be written: either gets no file and
+//   no statement, is listed with a marker that says why, and the scan goes on past it;
 // - while Disconnected a scan lists the pending orders but marks none, so they wait for Running.
 #pragma once
 
@@ -36,8 +37,10 @@ struct ScanSettings {
   std::function<OperatingState()> state;
 };
 
-// The waiting-list marker of a header whose SN cannot be used.
+// The waiting-list markers of a header whose SN cannot be used, and of one whose order number
+// cannot name its file.
 inline constexpr const char* kUnusableSnMarker = "   SN無效,未處理";
+inline constexpr const char* kUnusableDnoMarker = "   DNO無法作檔名,未處理";
 
 // The bag's name in a header's DATA1: 10 bytes from byte 178 (JVM) or 7, counted from 1, cut by
 // bytes.

@@ -1,6 +1,8 @@
 // Statement texts for the order table.
 #include "app/statements.h"
 
+#include <cstdint>
+
 #include "app/family.h"
 
 std::string Quoted(const std::string& value) {
@@ -38,9 +40,17 @@ std::string ClearAllPending(const std::string& family, const std::string& machin
 }
 
 bool IsUsableSn(const std::string& sn) {
-  size_t i = (!sn.empty() && sn[0] == '-') ? 1 : 0;
-  if (i == sn.size() || sn.size() - i > 18) return false;
-  for (; i < sn.size(); ++i)
+  const bool negative = !sn.empty() && sn[0] == '-';
+  // A bigint key holds -2^63 to 2^63-1.
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  size_t i = negative ? 1 : 0;
+  if (i == sn.size()) return false;
+  uint64_t value = 0;
+  for (; i < sn.size(); ++i) {
     if (sn[i] < '0' || sn[i] > '9') return false;
+    const unsigned digit = static_cast<unsigned>(sn[i] - '0');
+    if (value > (limit - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
   return true;
 }

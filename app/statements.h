@@ -21,5 +21,6 @@ std::string MarkDetailsHandled(const std::string& sn);
 // Every pending row of this family and machine, marked handled.
 std::string ClearAllPending(const std::string& family, const std::string& machine);
 
-// An SN that can be written bare into a statement: an integer, nothing else.
+// An SN that can be written bare into a statement: an integer a bigint key can hold, nothing
+// else.
 bool IsUsableSn(const std::string& sn);

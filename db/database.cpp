@@ -1,6 +1,8 @@
 // The connection: engine start, connection strings, connect and disconnect.
 #include "db/database.h"
 
+#include <string_view>
+
 #include "base/text.h"
 #include "db/engine_text.h"
 #include "db/query.h"
@@ -24,13 +26,19 @@ std::string ChooseSqlServerDriver(const std::vector<std::string>& installed) {
 }
 
 std::string ConnectionValue(const std::string& value) {
-  bool plain = value.find_first_of(";{}=") == std::string::npos &&
-               (value.empty() || (value.front() != ' ' && value.back() != ' '));
+  // The driver reads the string as code page 950: the second byte of a character such as 良
+  // (A8 7D) is no brace, so only single-byte characters decide on braces and are doubled.
+  bool plain = value.empty() || (value.front() != ' ' && value.back() != ' ');
+  for (size_t i = 0, next = 0; plain && i < value.size(); i = next) {
+    next = NextCharacter(value, i);
+    if (next == i + 1 && std::string_view(";{}=").find(value[i]) != std::string_view::npos) plain = false;
+  }
   if (plain) return value;
   std::string braced = "{";
-  for (char c : value) {
-    braced += c;
-    if (c == '}') braced += '}';
+  for (size_t i = 0, next = 0; i < value.size(); i = next) {
+    next = NextCharacter(value, i);
+    braced.append(value, i, next - i);
+    if (next == i + 1 && value[i] == '}') braced += '}';
   }
   return braced + "}";
 }

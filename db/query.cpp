@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "db/database.h"
 #include "db/engine_text.h"
+#include "db/text_column.h"
 
 namespace {
 
@@ -25,25 +26,6 @@ void Execute(const OdbcStatement& statement, const std::string& sql) {
   SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   // An UPDATE that matches no row reports "no data"; that is not a failure.
   if (rc != SQL_NO_DATA) Check(rc, SQL_HANDLE_STMT, statement.get());
-}
-
-std::optional<std::string> ReadText(SQLHSTMT statement, SQLUSMALLINT column) {
-  std::string value;
-  char buffer[4096];
-  for (;;) {
-    SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(statement, column, SQL_C_CHAR, buffer, sizeof(buffer), &indicator);
-    if (rc == SQL_NO_DATA) break;
-    Check(rc, SQL_HANDLE_STMT, statement);
-    if (indicator == SQL_NULL_DATA) return std::nullopt;
-    // A long value comes in pieces, each but the last filling the buffer less its final zero.
-    size_t got = (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof(buffer)))
-                     ? sizeof(buffer) - 1
-                     : static_cast<size_t>(indicator);
-    value.append(buffer, got);
-    if (rc == SQL_SUCCESS) break;
-  }
-  return value;
 }
 
 std::optional<std::string> ReadFloat(SQLHSTMT statement, SQLUSMALLINT column) {
@@ -75,7 +57,7 @@ ResultSet ReadResult(SQLHSTMT statement) {
     Check(rc, SQL_HANDLE_STMT, statement);
     ResultSet::Row row;
     for (SQLUSMALLINT c = 1; c <= count; ++c)
-      row.push_back(IsFloatType(types[c - 1]) ? ReadFloat(statement, c) : ReadText(statement, c));
+      row.push_back(IsFloatType(types[c - 1]) ? ReadFloat(statement, c) : ReadTextColumn(statement, c));
     result.rows.push_back(std::move(row));
   }
   return result;

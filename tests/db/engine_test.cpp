@@ -20,6 +20,7 @@ class EngineTest : public testing::TestWithParam<const Backend*> {
         "CREATE TABLE MedicineBAG2 (SN integer primary key, BSN integer, KIND char(1), ST char(1), "
         "flag2 char(1), FLAG3 varchar(10), DNO varchar(30), DATA1 varchar(4000))");
     setup.RunStatement("DROP TABLE IF EXISTS Numbers");
+    setup.RunStatement("DROP TABLE IF EXISTS Long");
     setup.RunStatement("CREATE TABLE Numbers (n integer, f double precision, r real)");
   }
   std::string Literal(const std::string& bytes) { return GetParam()->literal(bytes); }
@@ -67,6 +68,27 @@ TEST_P(EngineTest, LongTextsComeWhole) {
   q.RunStatement("INSERT INTO MedicineBAG2 (SN, DATA1) VALUES (1, '" + big + "')");
   q.OpenResult("Select DATA1 from MedicineBAG2");
   EXPECT_EQ(q.ColumnText("DATA1"), big);
+}
+
+TEST_P(EngineTest, LongBig5TextsComeWholeWhereverAPieceEnds) {
+  // Texts longer than one read, in two-byte characters, shifted by one byte so that a piece
+  // ends inside a character in one of them: a driver may then hand over a byte less.
+  Query q(db);
+  q.RunStatement("CREATE TABLE Long (n integer, t text)");
+  std::vector<std::string> texts;
+  for (int shift = 0; shift < 2; ++shift) {
+    std::string text(static_cast<size_t>(shift), 'a');
+    while (text.size() < 9000) text += "許功蓋藥";
+    texts.push_back(text);
+    q.RunStatement("INSERT INTO Long VALUES (" + std::to_string(shift) + ", " + Literal(text) + ")");
+  }
+  q.OpenResult("Select t from Long order by n");
+  for (const std::string& text : texts) {
+    const std::string got = q.ColumnText("t");
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text);  // not printed: 9000 bytes
+    q.NextRow();
+  }
 }
 
 TEST_P(EngineTest, EmptyResult) {

@@ -37,6 +37,23 @@ class ScanTest : public testing::TestWithParam<const Backend*> {
     return q.ColumnText("ST");
   }
 
+  // A trigger makes every UPDATE of the row with this SN fail, until the Refuse table is emptied.
+  void RefuseUpdatesOf(int sn) {
+    Query(db).RunStatement("CREATE TABLE Refuse (sn integer)");
+    Query(db).RunStatement("INSERT INTO Refuse VALUES (" + std::to_string(sn) + ")");
+    if (GetParam() == &kSqlite) {
+      Query(db).RunStatement(
+          "CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 WHEN OLD.SN IN (SELECT sn FROM Refuse) "
+          "BEGIN SELECT RAISE(ABORT, 'update refused'); END");
+    } else {
+      Query(db).RunStatement(
+          "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF OLD.SN IN (SELECT sn FROM Refuse) "
+          "THEN RAISE EXCEPTION 'update refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+      Query(db).RunStatement(
+          "CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION refuse()");
+    }
+  }
+
   ScanSettings Settings(const std::string& family, OperatingState state, const std::string& link = "DNO") {
     ScanSettings s;
     s.family = family;
@@ -151,19 +168,7 @@ TEST_P(ScanTest, AFailedFileEndsTheScanAndIsRetried) {
 TEST_P(ScanTest, AHeaderMarkedLateIsNotWrittenTwice) {
   Insert("1", "NULL", "H", "N", "1", "A1", "first");
   Insert("2", "NULL", "H", "N", "1", "A2", "second");
-  // The database refuses to mark SN 1 for a while.
-  Query(db).RunStatement("CREATE TABLE Refuse (sn integer)");
-  Query(db).RunStatement("INSERT INTO Refuse VALUES (1)");
-  if (GetParam() == &kSqlite) {
-    Query(db).RunStatement(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 WHEN OLD.SN IN (SELECT sn FROM Refuse) "
-        "BEGIN SELECT RAISE(ABORT, 'update refused'); END");
-  } else {
-    Query(db).RunStatement(
-        "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF OLD.SN IN (SELECT sn FROM Refuse) THEN "
-        "RAISE EXCEPTION 'update refused'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
-    Query(db).RunStatement("CREATE TRIGGER refuse BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION refuse()");
-  }
+  RefuseUpdatesOf(1);  // the database refuses to mark SN 1 for a while
 
   EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
   EXPECT_EQ(sink.files.size(), 1u);  // written, not marked
@@ -178,6 +183,24 @@ TEST_P(ScanTest, AHeaderMarkedLateIsNotWrittenTwice) {
   EXPECT_EQ(St(2), "2");
 }
 
+TEST_P(ScanTest, AHeaderMarkedWhoseDetailsWereRefusedIsANewOrderWhenPlacedAgain) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "first");
+  Insert("2", "1", "D", "N", "1", "A1", "d");
+  RefuseUpdatesOf(2);  // the detail row
+  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  EXPECT_EQ(St(1), "2");  // the header is marked, its detail is not
+  EXPECT_EQ(St(2), "1");
+  ASSERT_EQ(sink.files.size(), 1u);
+
+  // The hospital places the order again under the same SN: it is written again.
+  Query(db).RunStatement("DELETE FROM Refuse");
+  Query(db).RunStatement("Update MedicineBAG2 Set ST='1' where SN=1");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(sink.files.size(), 2u);
+  EXPECT_EQ(St(1), "2");
+  EXPECT_EQ(St(2), "2");
+}
+
 TEST_P(ScanTest, AHeaderWithoutAUsableSnIsSkippedNotBlocking) {
   Insert("NULL", "NULL", "H", "N", "1", "A0", "no serial");
   Insert("7", "NULL", "H", "N", "1", "A7", "fine");
@@ -187,6 +210,27 @@ TEST_P(ScanTest, AHeaderWithoutAUsableSnIsSkippedNotBlocking) {
   EXPECT_EQ(St(7), "2");
   ASSERT_EQ(view.lines.size(), 2u);
   EXPECT_NE(std::find(view.lines.begin(), view.lines.end(), std::string(kUnusableSnMarker)), view.lines.end());
+}
+
+TEST_P(ScanTest, AnOrderNumberThatCannotNameAFileIsSkippedNotBlocking) {
+  // In SN order, for a JVM machine: each bad one first, then a good one behind it.
+  const std::string tooLong(300, 'x');
+  if (GetParam() == &kPostgres)  // a table with room for such a number (SQLite has no limit)
+    Query(db).RunStatement("ALTER TABLE MedicineBAG2 ALTER COLUMN DNO TYPE varchar(400)");
+  Insert("1", "NULL", "H", "N", "1", "a\\b", "separator");
+  Insert("2", "NULL", "H", "N", "1", "CON", "device");
+  Insert("3", "NULL", "H", "N", "1", tooLong, "long");
+  Insert("4", "NULL", "H", "N", "1", "A4", "fine");
+  for (OperatingState state : {OperatingState::kRunning, OperatingState::kPaused}) {
+    sink.files.clear();
+    scanner.Scan(Settings("N", state));
+    EXPECT_EQ(view.lines, (std::vector<std::string>{kUnusableDnoMarker, kUnusableDnoMarker, kUnusableDnoMarker,
+                                                   state == OperatingState::kRunning ? "   0藥(*)" : "   0藥"}));
+    EXPECT_EQ(sink.files.size(), state == OperatingState::kRunning ? 1u : 0u);
+    for (int sn : {1, 2, 3}) EXPECT_EQ(St(sn), "1") << sn;  // left for the hospital to mend
+    EXPECT_EQ(St(4), "2");
+    Query(db).RunStatement("Update MedicineBAG2 Set ST='1' where SN=4");
+  }
 }
 
 TEST_P(ScanTest, HeaderQueryFailureIsListed) {

@@ -120,12 +120,13 @@ class Cases:
         self.insert_order(5, "N", "B1", JVM_HEADER, [], machine="2")  # another machine
         self.insert_order(6, "2", "C1", JVM_HEADER, [])               # another family
         self.hospital.insert(None, "H", "N", "A0", JVM_HEADER)          # an SN that cannot be marked
+        self.hospital.insert(0, "H", "N", "CON", JVM_HEADER)            # a number that names no file
         program = self.start_running()
 
         self.wait_for(lambda: self.files("A1") and self.files("A2"), "the exchange files")
         lines = self.waiting_list()
-        self.assertEqual(sorted(lines), sorted([big5(BAG + "   2藥(*)"), big5(BAG + "   0藥(*)"),
-                                                big5(BAG + "   SN無效,未處理")]))
+        unusable = [big5(BAG + "   SN無效,未處理"), big5(BAG + "   DNO無法作檔名,未處理")]
+        self.assertEqual(sorted(lines), sorted([big5(BAG + "   2藥(*)"), big5(BAG + "   0藥(*)")] + unusable))
         self.assertRegex(program.text("Label7"), re.compile(big5(r"^上次檢查: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")))
         self.assertTrue(program.dump()["SpeedButton2"].enabled)
         self.assertEqual(self.read(self.files("A1")[0]), golden("jvm_with_details.txt"))
@@ -133,9 +134,9 @@ class Cases:
         self.wait_tick()
         for sn in (1, 2, 3, 4):
             self.assertEqual(self.hospital.st(sn), b"2", sn)
-        for sn in (5, 6, None):
+        for sn in (5, 6, None, 0):
             self.assertEqual(self.hospital.st(sn), b"1", sn)
-        self.assertEqual(self.waiting_list(), [big5(BAG + "   SN無效,未處理")])  # never blocks the others
+        self.assertEqual(sorted(self.waiting_list()), sorted(unusable))  # never blocks the others
         self.assertEqual(len(os.listdir(self.export)), 2)
 
         # Paused: listed without "(*)", marked handled, no file.

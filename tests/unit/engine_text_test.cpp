@@ -56,6 +56,8 @@ TEST(ConnectionStringTest, ValuesCannotBreakTheString) {
   struct Case { const char* value; const char* placed; } cases[] = {
       {"quillmar", "quillmar"}, {"a;DRIVER=x", "{a;DRIVER=x}"}, {"p}w", "{p}}w}"}, {"{x", "{{x}"},
       {" lead", "{ lead}"}, {"許功蓋", "許功蓋"}, {"", ""},
+      // The second byte of 良 弓 囚 is 7D and of 州 坊 7B: braces when read byte by byte.
+      {"良弓囚州坊", "良弓囚州坊"}, {"良;x", "{良;x}"}, {"州}", "{州}}}"}, {"x=州", "{x=州}"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ConnectionValue(cases[i].value), cases[i].placed) << i;
 }

@@ -39,6 +39,25 @@ TEST(ExchangeFileTest, OrderNumbersThatCannotNameAFileInTheFolder) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(IsSafeFileNamePart(cases[i].dno), cases[i].safe) << i << " " << cases[i].dno;
 }
 
+TEST(ExchangeFileTest, OrderNumbersThatCannotNameAFile) {
+  const std::string folder = "c:\\mps\\ocsdata";  // 14 bytes
+  const std::string deep = "d:\\" + std::string(215, 'f');  // no room for a usual 30-byte number
+  struct Case { std::string folder, dno; bool names; } cases[] = {
+      {folder, "A123", true},                          // 0
+      {folder, "a\\b", false},                          // 1: a separator
+      {folder, "LPT1", false},                         // 2: a device
+      {folder, "許功蓋", true},                         // 3: 5C trail bytes
+      {folder, std::string(244, 'x'), false},          // 4: fits the name, not the path
+      {folder, std::string(300, 'x'), false},          // 5: too long for a name
+      {folder, std::string(233, 'x'), true},           // 6: 14 + 1 + 233 + 11 = 259, the longest path
+      {folder, std::string(234, 'x'), false},          // 7: one more
+      {deep, std::string(30, 'x'), true},              // 8: the folder's fault, not the order's
+      {deep, std::string(300, 'x'), false},            // 9: still too long for any name
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(OrderNumberNamesAFile(cases[i].folder, cases[i].dno), cases[i].names) << i;
+}
+
 TEST(ExchangeFileTest, BagNamesCutByBytes) {
   std::string jvm(177, '.');
   struct Case { std::string family, data1, name; } cases[] = {

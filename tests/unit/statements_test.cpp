@@ -41,7 +41,14 @@ TEST(StatementsTest, UpdatesAndQuotes) {
 TEST(StatementsTest, UsableSn) {
   struct Case { const char* sn; bool usable; } cases[] = {
       {"57", true}, {"0", true}, {"-3", true}, {"", false}, {"-", false}, {"5 7", false}, {"57.0", false},
-      {"1;drop", false}, {" 57", false}, {"1234567890123456789", false},
+      {"1;drop", false}, {" 57", false},
+      {"1234567890123456789", true},     // 19 digits, as a bigint key holds them
+      {"9223372036854775807", true},     // the largest bigint
+      {"9223372036854775808", false},    // one more
+      {"-9223372036854775808", true},    // the smallest
+      {"-9223372036854775809", false},
+      {"18446744073709551626", false},   // wraps to 10 in 64 bits
+      {"000000000000000000000057", true},  // its value counts, not its length
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(IsUsableSn(cases[i].sn), cases[i].usable) << i;
 }
