@@ -1,12 +1,19 @@
 // Loading and saving the settings file.
 #include "app/settings.h"
 
+#include "app/connection_profile.h"
 #include "app/setting_values.h"
+#include "base/text.h"
 
 namespace {
 
 // The link-mode key is the Chinese name the settings file has always used (twelve Big5 bytes).
 constexpr const char* kLinkModeKey = "藥品關連模式";
+// Written as the kind's name, so the file reads plainly; any value but the data source's name
+// (in any case) means the server kind.
+constexpr const char* kConnectionKindKey = "KORVAKIND";
+
+std::string ConnectionKindText(bool dataSourceKind) { return dataSourceKind ? kDataSourceName : kServerKind; }
 
 class Reader {
  public:
@@ -42,6 +49,8 @@ Settings LoadSettings(const ProfileStore& store, const Family& family) {
   s.left = read.Integer("vLEFT", defaults.left);
   s.width = read.Integer("vWIDTH", defaults.width);
   s.height = read.Integer("vHEIGHT", defaults.height);
+  s.dataSourceKind = UpperAscii(read.Text(kConnectionKindKey, ConnectionKindText(defaults.dataSourceKind))) ==
+                     UpperAscii(kDataSourceName);
   return s;
 }
 
@@ -60,4 +69,5 @@ void SaveSettings(ProfileStore& store, const Settings& s) {
   write("vLEFT", IntegerSettingText(s.left));
   write("vWIDTH", IntegerSettingText(s.width));
   write("vHEIGHT", IntegerSettingText(s.height));
+  write(kConnectionKindKey, ConnectionKindText(s.dataSourceKind));
 }

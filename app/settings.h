@@ -1,5 +1,6 @@
-// The eleven settings kept in APinfo.ini beside the executable, with their defaults, and the
-// order in which they are read and written.
+// The settings kept in APinfo.ini beside the executable, with their defaults, and the order in
+// which they are read and written: the eleven the file has always held, then the connection
+// kind, which an unattended console needs to come back as it was set up after a restart.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,9 @@ struct Settings {
   int left = 450;
   int width = 380;
   int height = 360;
+  // The data source "tavoDSN" rather than the server kind "MSSQL". Files written before the
+  // kind was kept have no key for it and mean the server kind.
+  bool dataSourceKind = false;
 };
 
 Settings LoadSettings(const ProfileStore& store, const Family& family);

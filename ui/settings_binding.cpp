@@ -19,6 +19,9 @@ void SettingsBinding::Show(const Settings& s) {
   int index = ClampRadioIndex(s.linkModeIndex, 2);
   controls_.SetChecked(kRadioGroup1Item0, index == 0);
   controls_.SetChecked(kRadioGroup1Item1, index == 1);
+  controls_.SetChecked(kRadioButton1, !s.dataSourceKind);
+  controls_.SetChecked(kRadioButton2, s.dataSourceKind);
+  controls_.Show(kLabel10, s.dataSourceKind);
 }
 
 Settings SettingsBinding::FromWindow() const {
@@ -30,6 +33,7 @@ Settings SettingsBinding::FromWindow() const {
   s.machineNumber = controls_.Text(kComboBox1);
   s.exportDir = controls_.Text(kEdit5);
   s.linkModeIndex = LinkModeIndex();
+  s.dataSourceKind = controls_.Checked(kRadioButton2);
   // A minimised window reports the icon's place; the settings keep the window's own.
   WINDOWPLACEMENT placement{sizeof(placement)};
   RECT bounds;

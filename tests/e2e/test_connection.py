@@ -2,11 +2,12 @@
 source tavoDSN on SQLite (Wine's ODBC reaching the host's unixODBC), a broken data source, and
 when the button is enabled."""
 import os
+import sqlite3
 import tempfile
 import time
 import unittest
 
-from korva import ProgramTestCase, big5
+from korva import ProgramTestCase, big5, windows_path
 
 VK_RETURN = 0x0D
 ODBC_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
@@ -27,6 +28,16 @@ class ConnectionTestCase(ProgramTestCase):
         if not os.path.exists(os.path.join(ODBC_DIR, "odbcinst.ini")):
             self.skipTest("ODBC drivers not configured: run through scripts/test")
         return {"ODBCSYSINI": ODBC_DIR, "ODBCINSTINI": "odbcinst.ini", "ODBCINI": os.path.join(folder, "odbc.ini")}
+
+    def wait_for(self, condition, what, seconds=10):
+        deadline = time.time() + seconds
+        while not condition():
+            if time.time() > deadline:
+                self.fail("gave up waiting for " + what)
+            time.sleep(0.2)
+
+    def wait_for_text(self, program, name, text):
+        self.wait_for(lambda: program.text(name) == big5(text), "%s to read %s" % (name, text))
 
     def unlock(self, program):
         program.show_page(1)
@@ -86,6 +97,41 @@ class ConnectAndSaveTest(ConnectionTestCase):
         program.click("RadioButton1")
         time.sleep(0.3)
         self.assertFalse(program.dump()["Label10"].shown)
+
+    def test_the_data_source_kind_comes_back_after_a_restart(self):
+        program = self.install("KORVAvsJVM.exe")
+        database = program.file("hospital.db")
+        with sqlite3.connect(database) as db:
+            db.execute("CREATE TABLE MedicineBAG2 (SN integer, BSN integer, KIND char(1), ST char(1), "
+                       "flag2 char(1), FLAG3 varchar(10), DNO varchar(30), DATA1 varchar(4000))")
+        env = self.odbc_env(database)
+        os.mkdir(program.file("exchange"))
+        program.write_settings("[KORVAvsJVM]\nexportDIR=%s\n" % windows_path(program.file("exchange")))
+        program.start(env=env)
+        # Set up as on a new console: "啟用" opens the settings, the data source is chosen.
+        program.show_page(2)
+        program.click("SpeedButton3")
+        self.wait_for(lambda: program.page() == 1, "the settings page")
+        program.set_text("Edit1", "HOSPITAL")
+        program.click("RadioButton2")
+        program.show_page(2)
+        program.click("SpeedButton3")
+        self.wait_for_text(program, "Label5", "執行狀態 機台:1")
+        program.close()
+        program.wait_exit()
+        self.assertIn(b"KORVAKIND=tavoDSN\r\n", program.read_settings())
+
+        # After a power cut: the kind and its hint as set up, and "啟用" runs without the code.
+        program.start(env=env)
+        controls = program.dump()
+        self.assertTrue(controls["RadioButton2"].checked)
+        self.assertFalse(controls["RadioButton1"].checked)
+        self.assertTrue(controls["Label10"].shown)
+        self.assertTrue(controls["Panel7"].shown)
+        self.assertEqual(program.page(), 2)
+        program.click("SpeedButton3")
+        self.wait_for_text(program, "Label5", "執行狀態 機台:1")
+        self.assertTrue(program.no_message_box())
 
     def test_broken_data_source_shows_the_driver_text_and_saves_nothing(self):
         program = self.install("KORVAvsJVM.exe")

@@ -1,4 +1,4 @@
-// Loading and saving the eleven settings against an in-memory store that records every call.
+// Loading and saving the settings against an in-memory store that records every call.
 #include "app/settings.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ class MemoryStore : public ProfileStore {
 
 const std::vector<std::string> kKeyOrder = {"KORVASQL", "KORVAACC", "KORVAPW", "DEFACC", "SNO",
                                             "exportDIR", "藥品關連模式", "vTOP", "vLEFT", "vWIDTH",
-                                            "vHEIGHT"};
+                                            "vHEIGHT", "KORVAKIND"};
 
 Family Jvm() {
   Family f;
@@ -104,8 +104,28 @@ TEST(SettingsTest, SaveWritesEveryKeyInOrder) {
   std::vector<std::pair<std::string, std::string>> expected = {
       {"KORVASQL", "db1"}, {"KORVAACC", ""}, {"KORVAPW", ""}, {"DEFACC", "0"}, {"SNO", "1"},
       {"exportDIR", "c:\\out"}, {kKeyOrder[6], "-1"}, {"vTOP", "-5"}, {"vLEFT", "450"},
-      {"vWIDTH", "380"}, {"vHEIGHT", "360"}};
+      {"vWIDTH", "380"}, {"vHEIGHT", "360"}, {"KORVAKIND", "MSSQL"}};
   EXPECT_EQ(store.writes, expected);
+  s.dataSourceKind = true;
+  store.writes.clear();
+  SaveSettings(store, s);
+  EXPECT_EQ(store.writes.back(), std::make_pair(std::string("KORVAKIND"), std::string("tavoDSN")));
+}
+
+TEST(SettingsTest, TheConnectionKindComesBackAsItWasSaved) {
+  struct Case { std::optional<std::string> stored; bool dataSource; } cases[] = {
+      {std::nullopt, false},  // 0: a file of an earlier version: the server kind
+      {"MSSQL", false},       // 1
+      {"tavoDSN", true},      // 2
+      {"TAVODSN", true},      // 3: any case
+      {"", false},            // 4
+      {"odbc", false},        // 5: anything else
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    MemoryStore store;
+    if (cases[i].stored) store.values["KORVAKIND"] = *cases[i].stored;
+    EXPECT_EQ(LoadSettings(store, Jvm()).dataSourceKind, cases[i].dataSource) << i;
+  }
 }
 
 TEST(SettingsTest, ARefusedWriteAbandonsTheRestOfTheSave) {

@@ -64,7 +64,7 @@ TEST(ProfileStoreTest, OddValuesBlanksQuotesAndTheBig5Key) {
   EXPECT_EQ(s.height, -1);
 }
 
-TEST(ProfileStoreTest, SaveWritesTheElevenKeysInOrderAndReadsBack) {
+TEST(ProfileStoreTest, SaveWritesEveryKeyInOrderAndReadsBack) {
   TempDir dir;
   PrivateProfileStore store(dir.Path() + "APinfo.ini");
   Settings s;
@@ -79,6 +79,7 @@ TEST(ProfileStoreTest, SaveWritesTheElevenKeysInOrderAndReadsBack) {
   s.left = 10;
   s.width = 400;
   s.height = 300;
+  s.dataSourceKind = true;
   SaveSettings(store, s);
   EXPECT_EQ(dir.ReadFile("APinfo.ini"),
             "[KORVAvsJVM]\r\n"
@@ -92,12 +93,14 @@ TEST(ProfileStoreTest, SaveWritesTheElevenKeysInOrderAndReadsBack) {
             "vTOP=-4\r\n"
             "vLEFT=10\r\n"
             "vWIDTH=400\r\n"
-            "vHEIGHT=300\r\n");
+            "vHEIGHT=300\r\n"
+            "KORVAKIND=tavoDSN\r\n");
   Settings back = LoadSettings(store, Tosho(dir.Path()));
   EXPECT_EQ(back.server, "許功蓋");
   EXPECT_FALSE(back.useDefaultAccount);
   EXPECT_EQ(back.linkModeIndex, 1);
   EXPECT_EQ(back.top, -4);
+  EXPECT_TRUE(back.dataSourceKind);
 }
 
 TEST(ProfileStoreTest, ARefusedWriteRaisesUnableToWrite) {
