@@ -13,3 +13,9 @@ inline constexpr const char* kServiceCodeReminder = "MDH";
 inline constexpr const char* kServiceCodePattern = "MMDDHH";
 
 std::string ServiceCode(const LocalTime& now);
+
+// What the unlock action makes of the entry's text, compared exactly (case, blanks) with the
+// code of the moment it is confirmed: the reminder keyword asks for the reminder, the code lifts
+// the lock, anything else is wrong.
+enum class ServiceCodeVerdict { kReminder, kWrong, kRight };
+ServiceCodeVerdict CheckServiceCode(const std::string& typed, const LocalTime& confirmedAt);

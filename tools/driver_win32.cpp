@@ -13,6 +13,13 @@
 //                                         block the driver); refused when hidden or disabled,
 //                                         or while a modal box disables the window
 //   korva-driver key CLASS NAME VK        press a key (virtual-key code) in a control
+//   korva-driver focus CLASS              the name of the control that has the keyboard focus
+//                                         ("-" for none of the window's)
+//   korva-driver clickat CLASS NAME       a real mouse click, through the system's input, at the
+//                                         centre of the control as it lies on screen: whatever
+//                                         is on top at that point gets it, as for a user
+//   korva-driver press CLASS VK...        real key presses (down, then up) through the system's
+//                                         input, into the window brought to the front
 //   korva-driver list CLASS NAME          a list box's items, one per line
 //   korva-driver tab CLASS                index of the page shown
 //   korva-driver page CLASS INDEX         click the tab of a page
@@ -245,6 +252,47 @@ std::string BoxText(HWND box) {
   return text ? WindowText(text) : "";
 }
 
+// The control a window of the program belongs to, by name: an edit inside a combo box counts as
+// the combo box.
+std::string ControlNameOwning(HWND window, HWND hwnd) {
+  for (; hwnd && hwnd != window; hwnd = GetParent(hwnd)) {
+    const char* name = ControlNameOf(GetDlgCtrlID(hwnd));
+    if (std::strcmp(name, "-") != 0) return name;
+  }
+  return "-";
+}
+
+// Input as the hardware gives it: the window comes to the front, then the events go through
+// the system's queue, which delivers them by pointer position and keyboard focus.
+void SendInputs(HWND window, std::vector<INPUT> inputs) {
+  SetForegroundWindow(window);
+  Sleep(100);
+  for (INPUT& input : inputs) {
+    SendInput(1, &input, sizeof(INPUT));
+    Sleep(30);
+  }
+  Sleep(300);  // time for the program to handle them
+}
+
+INPUT MouseInput(DWORD flags, POINT at) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  // Absolute positions run from 0 to 65535 across the primary screen.
+  input.mi.dx = static_cast<LONG>((at.x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN));
+  input.mi.dy = static_cast<LONG>((at.y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN));
+  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+  return input;
+}
+
+INPUT KeyInput(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
 DWORD WaitArg(int argc, char** argv, int index) {
   return argc > index ? static_cast<DWORD>(strtoul(argv[index], nullptr, 10)) : kDefaultWaitMs;
 }
@@ -347,6 +395,22 @@ int Run(int argc, char** argv) {
     PostMessageA(tabs, WM_LBUTTONUP, 0, at);
     return 0;
   }
+  if (command == "focus") {
+    GUITHREADINFO info{sizeof(info)};
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return Fail("no thread information");
+    Print(ControlNameOwning(window, info.hwndFocus) + "\n");
+    return 0;
+  }
+  if (command == "press" && argc >= 4) {
+    std::vector<INPUT> inputs;
+    for (int i = 3; i < argc; ++i) {
+      WORD key = static_cast<WORD>(strtoul(argv[i], nullptr, 0));
+      inputs.push_back(KeyInput(key, false));
+      inputs.push_back(KeyInput(key, true));
+    }
+    SendInputs(window, inputs);
+    return 0;
+  }
   if (command == "tab") {
     HWND tabs = FindControl(window, "PageControl1");
     if (!tabs) return Fail("no page control");
@@ -371,6 +435,14 @@ int Run(int argc, char** argv) {
     // A modal box disables the window it belongs to; a user cannot click behind it.
     if (!IsWindowEnabled(window)) return Fail("the window is disabled by a modal box");
     PostMessageA(control, BM_CLICK, 0, 0);
+    return 0;
+  }
+  if (command == "clickat") {
+    RECT r;
+    GetWindowRect(control, &r);
+    POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    SendInputs(window, {MouseInput(MOUSEEVENTF_MOVE, centre), MouseInput(MOUSEEVENTF_LEFTDOWN, centre),
+                        MouseInput(MOUSEEVENTF_LEFTUP, centre)});
     return 0;
   }
   if (command == "key" && argc >= 5) {

@@ -48,7 +48,6 @@ void MainBagControls::Build(HWND window) {
   SendMessageA(Get(kListBox1), LB_SETITEMHEIGHT, 0, kWaitingListItemHeight);
   for (ControlId checked : {kRadioButton1, kCheckBox1, kRadioGroup1Item0})
     SendMessageA(Get(checked), BM_SETCHECK, BST_CHECKED, 0);
-  Move(kPanel7, kLockDesignPosition);
   ShowPage(Page::kSettings);
   LayoutToClientArea();
 }

@@ -3,15 +3,47 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "app/service_code.h"
 #include "ui/application.h"
 
 void SettingsLock::Attach() {
   SetWindowSubclass(controls_.Get(kEdit4), Edit4Proc, 0, reinterpret_cast<DWORD_PTR>(this));
   controls_.AddTooltip(kSpeedButton4, kServiceCodePattern);
+  Place(kLockDesignPosition);
 }
 
-void SettingsLock::PlaceAtStart() { controls_.Move(kPanel7, kLockStartPosition); }
+void SettingsLock::PlaceAtStart() { Place(kLockStartPosition); }
+
+RECT SettingsLock::RectInGroup(ControlId id) const {
+  RECT r;
+  GetWindowRect(controls_.Get(id), &r);  // as shown: a combo box without its drop-down list
+  MapWindowPoints(HWND_DESKTOP, controls_.Get(kSettingsGroup), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void SettingsLock::Place(POINT position) {
+  controls_.Move(kPanel7, position);
+  if (lifted_) return;
+  for (ControlId id : covered_) controls_.Show(id, true);
+  covered_.clear();
+  // The panel as the group shows it: the group clips what lies beyond its edges.
+  RECT group, lock;
+  GetClientRect(controls_.Get(kSettingsGroup), &group);
+  const RECT panel = RectInGroup(kPanel7);
+  IntersectRect(&lock, &group, &panel);
+  // Every field that takes input and lies even partly under the panel; labels only show text.
+  for (size_t i = 0; i < kMainBagLayoutCount; ++i) {
+    const ControlLayout& c = kMainBagLayout[i];
+    if (c.parent != kSettingsGroup || c.id == kPanel7 || std::string(c.className) == "STATIC") continue;
+    const RECT field = RectInGroup(c.id);
+    RECT under;
+    if (!IntersectRect(&under, &lock, &field)) continue;
+    controls_.Show(c.id, false);
+    covered_.push_back(c.id);
+  }
+}
 
 LRESULT CALLBACK SettingsLock::Edit4Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                          DWORD_PTR self) {
@@ -31,20 +63,24 @@ void SettingsLock::Edit4KeyDown(WPARAM key) {
 }
 
 void SettingsLock::SpeedButton4Click() {
-  std::string typed = controls_.Text(kEdit4);
-  if (typed == kServiceCodeReminderKeyword) {
-    controls_.SetText(kEdit4, kServiceCodeReminder);
-    return;
+  switch (CheckServiceCode(controls_.Text(kEdit4), clock_.Now())) {
+    case ServiceCodeVerdict::kReminder:
+      controls_.SetText(kEdit4, kServiceCodeReminder);
+      break;
+    case ServiceCodeVerdict::kWrong:
+      ShowMessageDialog("不正確!!!");
+      SetFocus(controls_.Get(kEdit4));
+      break;
+    case ServiceCodeVerdict::kRight:
+      Lift();
+      break;
   }
-  if (typed != ServiceCode(clock_.Now())) {
-    ShowMessageDialog("不正確!!!");
-    SetFocus(controls_.Get(kEdit4));
-    return;
-  }
-  Lift();
 }
 
 void SettingsLock::Lift() {
+  lifted_ = true;
   controls_.Show(kPanel7, false);
   controls_.Show(kPanel5, false);
+  for (ControlId id : covered_) controls_.Show(id, true);
+  covered_.clear();
 }

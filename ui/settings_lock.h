@@ -1,9 +1,16 @@
 // The settings lock: the red panel "請先驗證 授權碼!!!!" over the settings fields, lifted by the
 // hourly service code typed into the unlock bar (confirmed by its button or Enter), or without
 // a code on a first installation.
+//
+// The panel only paints over the fields; what it covers is also hidden while it is in place, so
+// no field can be reached behind it, by mouse, Tab, arrow keys or a mnemonic, until the lock is
+// lifted. A field the panel leaves uncovered (at its design place, when start-up stopped early)
+// stays reachable.
 #pragma once
 
 #include <windows.h>
+
+#include <vector>
 
 #include "app/clock.h"
 #include "ui/main_bag_controls.h"
@@ -12,18 +19,23 @@ class SettingsLock {
  public:
   SettingsLock(MainBagControls& controls, const Clock& clock) : controls_(controls), clock_(clock) {}
 
-  // Wires the unlock bar once its controls exist.
+  // Wires the unlock bar once the controls exist, and locks what the panel covers at its design
+  // place.
   void Attach();
-  // Where start-up moves the panel, over the settings fields.
+  // Where start-up moves the panel, over all the settings fields.
   void PlaceAtStart();
   void SpeedButton4Click();  // the unlock button
   void Lift();
 
  private:
+  void Place(POINT position);
+  RECT RectInGroup(ControlId id) const;
   void Edit4KeyDown(WPARAM key);
   static LRESULT CALLBACK Edit4Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                     DWORD_PTR self);
 
   MainBagControls& controls_;
   const Clock& clock_;
+  bool lifted_ = false;
+  std::vector<ControlId> covered_;  // hidden while the lock is in place
 };

@@ -157,6 +157,17 @@ class Program:
     def key(self, name, code):
         Driver.run("key", MAIN, name, str(code))
 
+    # Input as a user gives it, through the system: a click lands on whatever is on top at that
+    # point, keys go to the control with the focus.
+    def click_at(self, name):
+        Driver.run("clickat", MAIN, name)
+
+    def press(self, *codes):
+        Driver.run("press", MAIN, *[str(c) for c in codes])
+
+    def focus(self):
+        return Driver.run("focus", MAIN).stdout.strip().decode()
+
     def close(self):
         Driver.run("close", MAIN)
 

@@ -10,6 +10,13 @@ import unittest
 from korva import ProgramTestCase, big5, windows_path
 
 VK_RETURN = 0x0D
+VK_TAB = 0x09
+VK_SPACE = 0x20
+VK_X = 0x58
+
+# What the lock covers at its start place: every field of the settings page.
+COVERED = ["Edit1", "RadioButton1", "RadioButton2", "CheckBox1", "Edit2", "Edit3", "ComboBox1", "RadioGroup1.0",
+           "RadioGroup1.1", "SpeedButton1", "SpeedButton5", "Edit5"]
 ODBC_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                         "build", "servers", "odbc")
 
@@ -166,6 +173,97 @@ class ConnectAndSaveTest(ConnectionTestCase):
         program.answer()
         self.assertEqual(box["text"], b"No SQL Server ODBC driver is installed")
         self.assertFalse(os.path.exists(program.file("APinfo.ini")))
+
+
+class SettingsLockTest(ConnectionTestCase):
+    """Every way into a field behind the lock, refused while it is in place and open once it is
+    lifted. The server is stored and the data source reachable, so "測試連線+儲存" is enabled and
+    connect and save would succeed if it could be pressed."""
+
+    def start(self):
+        program = self.install("KORVAvsJVM.exe")
+        program.write_settings("[KORVAvsJVM]\nKORVASQL=HOSP\nKORVAKIND=tavoDSN\n")
+        program.start(env=self.odbc_env(program.file("hospital.db")))
+        program.show_page(1)
+        return program
+
+    def tab_walk(self, program, steps=14):
+        """The controls Tab visits from the service-code entry (or the server field)."""
+        program.click_at("Edit4" if program.dump()["Edit4"].visible else "Edit1")
+        visited = []
+        for _ in range(steps):
+            program.press(VK_TAB)
+            visited.append(program.focus())
+        return visited
+
+    def test_tab_and_space(self):
+        program = self.start()
+        settings = program.read_settings()
+        visited = self.tab_walk(program)
+        self.assertEqual([name for name in visited if name in COVERED], [], visited)
+        for _ in range(3):  # Space on each control Tab reaches: never connect and save
+            program.press(VK_TAB, VK_SPACE)
+            if not program.no_message_box():
+                self.assertEqual(program.message_box()["text"], big5("不正確!!!"))  # the unlock button
+                program.answer()
+        self.assertEqual(program.read_settings(), settings)
+
+        self.unlock(program)
+        visited = self.tab_walk(program)
+        for name in ("Edit1", "CheckBox1", "Edit2", "Edit3", "ComboBox1", "SpeedButton1", "Edit5"):
+            self.assertIn(name, visited)
+        program.click_at("Edit1")
+        while program.focus() != "SpeedButton1":
+            program.press(VK_TAB)
+        program.press(VK_SPACE)
+        self.assertEqual(program.message_box()["text"], big5("連線成功!!!\r\n簽入帳密已記錄!"))
+        program.answer()
+
+    def test_clicks_at_each_covered_field(self):
+        program = self.start()
+        before = program.dump()
+        for name in COVERED:
+            program.click_at(name)
+            self.assertNotEqual(program.focus(), name)
+        self.assertTrue(program.no_message_box())  # "測試連線+儲存" was not pressed
+        after = program.dump()
+        for name in COVERED:
+            self.assertEqual(after[name].checked, before[name].checked, name)
+            self.assertEqual(after[name].text, before[name].text, name)
+
+        self.unlock(program)
+        for name in COVERED:
+            program.click_at(name)
+            if name == "SpeedButton1":
+                self.assertEqual(program.message_box()["text"], big5("連線成功!!!\r\n簽入帳密已記錄!"))
+                program.answer()
+            else:
+                self.assertEqual(program.focus(), name)
+        self.assertFalse(program.dump()["CheckBox1"].checked)  # the click went through
+
+    def test_typing_into_a_covered_field(self):
+        program = self.start()
+        program.click_at("Edit1")
+        program.press(VK_X)
+        self.assertEqual(program.text("Edit1"), b"HOSP")
+        self.unlock(program)
+        program.click_at("Edit1")
+        program.press(VK_X)
+        self.assertEqual(program.text("Edit1"), b"HOSPx")
+
+    def test_the_start_button_without_a_server_lifts_the_lock(self):
+        program = self.install("KORVAvsJVM.exe")
+        os.mkdir(program.file("exchange"))
+        program.write_settings("[KORVAvsJVM]\nexportDIR=%s\n" % windows_path(program.file("exchange")))
+        program.start()
+        program.show_page(2)
+        program.click("SpeedButton3")
+        self.wait_for(lambda: program.page() == 1, "the settings page")
+        controls = program.dump()
+        self.assertFalse(controls["Panel7"].shown)
+        self.assertFalse(controls["Panel5"].shown)
+        program.click_at("Edit1")
+        self.assertEqual(program.focus(), "Edit1")
 
 
 class TestButtonEnabledTest(ConnectionTestCase):

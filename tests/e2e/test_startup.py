@@ -123,6 +123,14 @@ class StartFailureTest(ProgramTestCase):
         self.assertEqual(program.page(), 0)
         self.assertTrue(program.no_message_box())
 
+        # The lock at its design place covers the right of the fields; what it leaves uncovered
+        # (the server field, the kind buttons, the default-account box) can be used.
+        program.show_page(1)
+        for name, reachable in [("Edit1", True), ("RadioButton2", True), ("CheckBox1", True),
+                                ("Edit3", False), ("SpeedButton1", False), ("Edit5", False)]:
+            program.click_at(name)
+            self.assertEqual(program.focus() == name, reachable, name)
+
         program.close()
         self.assertEqual(program.wait_exit(), 0)
         self.assertIn(b"KORVASQL=\r\n", program.read_settings())

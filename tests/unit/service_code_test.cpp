@@ -14,4 +14,21 @@ TEST(ServiceCodeTest, MonthDayHourWithLeadingZeros) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ServiceCode(cases[i].now), cases[i].code) << i;
 }
 
+TEST(ServiceCodeTest, TheEntryIsCheckedAgainstTheMomentItIsConfirmed) {
+  const LocalTime at1359 = {2026, 3, 4, 13, 59, 59};
+  const LocalTime at1400 = {2026, 3, 4, 14, 0, 0};
+  struct Case { std::string typed; LocalTime confirmedAt; ServiceCodeVerdict verdict; } cases[] = {
+      {"030413", at1359, ServiceCodeVerdict::kRight},     // 0
+      {"030413", at1400, ServiceCodeVerdict::kWrong},     // 1: typed before the hour turned
+      {"030414", at1400, ServiceCodeVerdict::kRight},     // 2
+      {"wend", at1400, ServiceCodeVerdict::kReminder},    // 3
+      {"MDH", at1400, ServiceCodeVerdict::kWrong},        // 4: the reminder itself is no code
+      {"WEND", at1400, ServiceCodeVerdict::kWrong},       // 5: case counts
+      {" 030414", at1400, ServiceCodeVerdict::kWrong},    // 6: no trimming
+      {"", at1400, ServiceCodeVerdict::kWrong},           // 7
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(CheckServiceCode(cases[i].typed, cases[i].confirmedAt), cases[i].verdict) << i;
+}
+
 }  // namespace
