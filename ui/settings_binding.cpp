@@ -4,6 +4,7 @@
 #include "app/setting_values.h"
 #include "ui/application.h"
 #include "win32/profile_store_win32.h"
+#include "win32/window_bounds_win32.h"
 
 Settings SettingsBinding::Load(const Family& family) const {
   return LoadSettings(PrivateProfileStore(path_), family);
@@ -35,12 +36,7 @@ Settings SettingsBinding::FromWindow() const {
   s.linkModeIndex = LinkModeIndex();
   s.dataSourceKind = controls_.Checked(kRadioButton2);
   // A minimised window reports the icon's place; the settings keep the window's own.
-  WINDOWPLACEMENT placement{sizeof(placement)};
-  RECT bounds;
-  if (IsIconic(window_.Handle()) && GetWindowPlacement(window_.Handle(), &placement))
-    bounds = placement.rcNormalPosition;
-  else
-    GetWindowRect(window_.Handle(), &bounds);
+  const RECT bounds = RestoredBounds(window_.Handle());
   s.top = bounds.top;
   s.left = bounds.left;
   s.width = bounds.right - bounds.left;
