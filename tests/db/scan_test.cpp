@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/odbc_order_engine.h"
 #include "backends.h"
 #include "fakes/fake_clock.h"
@@ -109,7 +111,10 @@ TEST_P(ScanTest, LineFamilyRunningOneLinePerDetailAndNoFileWithoutDetails) {
   scanner.Scan(Settings("2", OperatingState::kRunning));
   ASSERT_EQ(sink.files.size(), 1u);
   EXPECT_EQ(sink.files[0].text, "123456ABCDEFGHIJKLx\r\n123456ABCDEFGHIJKLy\r\n");
-  EXPECT_EQ(view.lines.size(), 2u);
+  // No ordering clause for this family: compared without regard to order.
+  std::vector<std::string> lines = view.lines;
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"ABCDEFGHIJ   2藥(*)", "NODETAILS   0藥(*)"}));
   EXPECT_EQ(St(13), "2");  // marked although no file was due
 }
 

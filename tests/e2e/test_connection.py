@@ -124,6 +124,10 @@ class ConnectAndSaveTest(ConnectionTestCase):
         program.show_page(2)
         program.click("SpeedButton3")
         self.wait_for_text(program, "Label5", "執行狀態 機台:1")
+        # Connected by the start button: every key is in the file.
+        keys = [line.split(b"=")[0] for line in program.read_settings().split(b"\r\n")[1:] if line]
+        self.assertEqual(sorted(keys), sorted(big5(k) for k in ("KORVASQL", "KORVAACC", "KORVAPW", "DEFACC", "SNO", "exportDIR",
+                                                  "藥品關連模式", "vTOP", "vLEFT", "vWIDTH", "vHEIGHT", "KORVAKIND")))
         program.close()
         program.wait_exit()
         self.assertIn(b"KORVAKIND=tavoDSN\r\n", program.read_settings())
@@ -139,6 +143,38 @@ class ConnectAndSaveTest(ConnectionTestCase):
         program.click("SpeedButton3")
         self.wait_for_text(program, "Label5", "執行狀態 機台:1")
         self.assertTrue(program.no_message_box())
+
+        # While Running: the server kind chosen changes nothing until the next connect, and the
+        # ticks go on over the data source.
+        self.unlock(program)
+        program.click("RadioButton1")
+        before = program.text("Label7")
+        self.wait_for(lambda: program.text("Label7") != before, "a tick", seconds=12)
+        self.assertEqual(program.text("Label5"), big5("執行狀態 機台:1"))
+        self.assertTrue(program.no_message_box())
+        # Back to the data source, "測試連線+儲存" reconnects and says so; still Running.
+        program.click("RadioButton2")
+        program.click("SpeedButton1")
+        self.assertEqual(program.message_box()["text"], big5("連線成功!!!\r\n簽入帳密已記錄!"))
+        program.answer()
+        self.assertEqual(program.text("Label5"), big5("執行狀態 機台:1"))
+        before = program.text("Label7")
+        self.wait_for(lambda: program.text("Label7") != before, "a tick after the reconnect", seconds=12)
+        self.assertTrue(program.no_message_box())
+
+    def test_the_data_source_kind_needs_a_server_name_all_the_same(self):
+        program = self.install("KORVAvsJVM.exe")
+        program.start(env=self.odbc_env(program.file("hospital.db")))
+        self.unlock(program)
+        program.click("RadioButton2")
+        program.set_text("Edit2", "someone")  # enables "測試連線+儲存"; the server field stays empty
+        program.show_page(0)
+        program.show_page(1)
+        program.click("SpeedButton1")
+        self.wait_for_text(program, "Label5", "請先設定存取KORVA參數")
+        self.assertEqual(program.page(), 1)
+        self.assertTrue(program.no_message_box())
+        self.assertFalse(os.path.exists(program.file("APinfo.ini")))
 
     def test_broken_data_source_shows_the_driver_text_and_saves_nothing(self):
         program = self.install("KORVAvsJVM.exe")
