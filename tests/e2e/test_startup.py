@@ -7,7 +7,7 @@ from korva import ProgramTestCase, big5, windows_path
 
 DEFAULTS_AFTER = [
     "KORVASQL=", "KORVAACC=", "KORVAPW=", "DEFACC=1", "SNO=1", "exportDIR={export}",
-    "藥品關連模式=0", "vTOP=130", "vLEFT=450", "vWIDTH=380", "vHEIGHT=360",
+    "藥品關連模式=0", "vTOP=130", "vLEFT=450", "vWIDTH=380", "vHEIGHT=360", "KORVAKIND=MSSQL",
 ]
 
 
@@ -73,7 +73,7 @@ class FirstStartTest(ProgramTestCase):
         # Keys already in the file are rewritten in place, the missing ones added at the end.
         self.assertEqual(program.read_settings(), settings_file([
             "KORVASQL=db1", "DEFACC=0", "SNO=2", "exportDIR=d:\\exchange", "藥品關連模式=1",
-            "vTOP=26", "vLEFT=7", "vWIDTH=500", "vHEIGHT=360", "KORVAACC=", "KORVAPW="]))
+            "vTOP=26", "vLEFT=7", "vWIDTH=500", "vHEIGHT=360", "KORVAACC=", "KORVAPW=", "KORVAKIND=MSSQL"]))
 
     def test_family_by_name(self):
         cases = [
