@@ -45,6 +45,12 @@ std::string UpperAscii(const std::string& text) {
   return result;
 }
 
+std::string FixedField(const std::string& text, size_t size) {
+  std::string field = text.substr(0, size == 0 ? 0 : size - 1);
+  field.resize(size, '\0');
+  return field;
+}
+
 PathParts SplitPath(const std::string& path) {
   size_t split = 0;  // one past the last delimiter
   for (size_t i = 0, next = 0; i < path.size(); i = next) {

@@ -19,6 +19,10 @@ std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)
 // Upper-cases the single-byte letters a to z; two-byte characters stay as they are.
 std::string UpperAscii(const std::string& text);
 
+// `text` in a fixed field of `size` bytes, as Win32 records hold strings: cut to `size` - 1
+// bytes (by bytes, as the record's reader counts them) and filled up with zero bytes.
+std::string FixedField(const std::string& text, size_t size);
+
 // A full path split after its last '\\' or ':' (the directory keeps its trailing delimiter).
 struct PathParts {
   std::string directory;

@@ -19,7 +19,9 @@
 //                                         centre of the control as it lies on screen: whatever
 //                                         is on top at that point gets it, as for a user
 //   korva-driver press CLASS VK...        real key presses (down, then up) through the system's
-//                                         input, into the window brought to the front
+//                                         input, into the window brought to the front; CLASS
+//                                         "-" leaves the front as it is (an open menu)
+//   korva-driver clickcaption CLASS min|close   a real click on a caption button
 //   korva-driver list CLASS NAME          a list box's items, one per line
 //   korva-driver tab CLASS                index of the page shown
 //   korva-driver page CLASS INDEX         click the tab of a page
@@ -34,11 +36,28 @@
 //   korva-driver hold MS FILE...          open the files with no sharing for MS milliseconds,
 //                                         as another program reading them would; prints
 //                                         "held" once they are all open
+//   korva-driver tray MSG                 post the tray icon's callback message, carrying the
+//                                         mouse message MSG, to the program's icon window, as
+//                                         the notification area does
+//   korva-driver trayicon                 1 when the program's icon is in the notification
+//                                         area, else 0
+//   korva-driver traydelete               take the program's icon out of the notification area,
+//                                         as a shell that restarts loses it
+//   korva-driver broadcast NAME           post the registered message NAME to every top-level
+//                                         window ("TaskbarCreated", as a new shell does)
+//   korva-driver menu [ms]                wait for an open popup menu; prints "open"
+//   korva-driver menuitems                the tray menu's items, one per line: "-" for a
+//                                         separator, else the caption
+//   korva-driver foreground               the class of the foreground window
+//   korva-driver toplevels                the classes of the program's visible top-level windows
+//   korva-driver endsession               send the log-off query to the main window and the icon
+//                                         window; prints both answers
 // Exit code 0 on success, 1 when something was not found, 2 on bad usage.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <fcntl.h>
+#include <shellapi.h>
 #include <io.h>
 
 #include <cstdio>
@@ -47,6 +66,7 @@
 #include <vector>
 
 #include "ui/control_ids.h"
+#include "ui/tray_icon_names.h"
 
 namespace {
 
@@ -265,8 +285,10 @@ std::string ControlNameOwning(HWND window, HWND hwnd) {
 // Input as the hardware gives it: the window comes to the front, then the events go through
 // the system's queue, which delivers them by pointer position and keyboard focus.
 void SendInputs(HWND window, std::vector<INPUT> inputs) {
-  SetForegroundWindow(window);
-  Sleep(100);
+  if (window) {
+    SetForegroundWindow(window);
+    Sleep(100);
+  }
   for (INPUT& input : inputs) {
     SendInput(1, &input, sizeof(INPUT));
     Sleep(30);
@@ -325,6 +347,83 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
+  if (command == "tray" || command == "trayicon" || command == "traydelete") {
+    HWND icon = FindWindowA(kTrayIconClass, nullptr);
+    if (!icon) return Fail("no tray icon window");
+    if (command == "tray" && argc >= 3) {
+      PostMessageA(icon, kTrayCallbackMessage, kTrayIconId, static_cast<LPARAM>(strtoul(argv[2], nullptr, 0)));
+      return 0;
+    }
+    NOTIFYICONDATAA data{};
+    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = icon;
+    data.uID = kTrayIconId;
+    // Changing nothing succeeds only for an icon that is there.
+    BOOL done = Shell_NotifyIconA(command == "trayicon" ? NIM_MODIFY : NIM_DELETE, &data);
+    if (command == "trayicon") Print(done ? "1\n" : "0\n");
+    return 0;
+  }
+  if (command == "broadcast" && argc >= 3) {
+    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA(argv[2]), 0, 0);
+    return 0;
+  }
+  if (command == "menu") {
+    DWORD start = GetTickCount(), waitMs = WaitArg(argc, argv, 2);
+    for (;;) {
+      HWND menuWindow = FindWindowA("#32768", nullptr);
+      if (menuWindow && IsWindowVisible(menuWindow)) break;
+      if (GetTickCount() - start >= waitMs) return Fail("no menu open");
+      Sleep(50);
+    }
+    Print("open\n");
+    return 0;
+  }
+  if (command == "menuitems") {
+    HWND icon = FindWindowA(kTrayIconClass, nullptr);
+    if (!icon) return Fail("no tray icon window");
+    UINT query = RegisterWindowMessageA(kTrayMenuItemQuery);
+    for (WPARAM index = 0;; ++index) {
+      DWORD_PTR atom = 0;
+      if (!SendMessageTimeoutA(icon, query, index, 0, SMTO_ABORTIFHUNG, 5000, &atom) || !atom) break;
+      char caption[256] = "";
+      GlobalGetAtomNameA(static_cast<ATOM>(atom), caption, sizeof(caption));
+      GlobalDeleteAtom(static_cast<ATOM>(atom));
+      Print(Escaped(caption) + "\n");
+    }
+    return 0;
+  }
+  if (command == "foreground") {
+    Print(ClassName(GetForegroundWindow()) + "\n");
+    return 0;
+  }
+  if (command == "toplevels" || command == "endsession") {
+    HWND main = FindWindowA("Tmain_BAG", nullptr);
+    if (!main) return Fail("no main window");
+    if (command == "endsession") {
+      for (HWND target : {main, FindWindowA(kTrayIconClass, nullptr)}) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(target, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+        Print(std::to_string(answer) + "\n");
+      }
+      return 0;
+    }
+    struct Search {
+      DWORD process = 0;
+      std::string classes;
+    } search;
+    GetWindowThreadProcessId(main, &search.process);
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(param);
+          DWORD process = 0;
+          GetWindowThreadProcessId(hwnd, &process);
+          if (process == s->process && IsWindowVisible(hwnd)) s->classes += ClassName(hwnd) + "\n";
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    Print(search.classes);
+    return 0;
+  }
   if (command == "boxes") {
     Print(std::to_string(MessageBoxes().size()) + "\n");
     return 0;
@@ -354,6 +453,18 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (command == "wait") return WaitForWindow(className, WaitArg(argc, argv, 3)) ? 0 : Fail("not found");
+
+  // Keys for whatever has the keyboard now (an open menu, a box), without bringing a window up.
+  if (command == "press" && std::string(className) == "-") {
+    std::vector<INPUT> inputs;
+    for (int i = 3; i < argc; ++i) {
+      WORD key = static_cast<WORD>(strtoul(argv[i], nullptr, 0));
+      inputs.push_back(KeyInput(key, false));
+      inputs.push_back(KeyInput(key, true));
+    }
+    SendInputs(nullptr, inputs);
+    return 0;
+  }
 
   HWND window = FindWindowA(className, nullptr);
   if (!window) return Fail(std::string("no window of class ") + className);
@@ -400,6 +511,21 @@ int Run(int argc, char** argv) {
     if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return Fail("no thread information");
     Print(ControlNameOwning(window, info.hwndFocus) + "\n");
     return 0;
+  }
+  if (command == "clickcaption" && argc >= 4) {
+    // The button is found where the window itself says it is, as the pointer would find it.
+    const LRESULT wanted = std::string(argv[3]) == "min" ? HTMINBUTTON : HTCLOSE;
+    RECT r;
+    GetWindowRect(window, &r);
+    for (LONG y = r.top; y < r.top + 40; y += 2)
+      for (LONG x = r.right - 1; x > r.left; x -= 2)
+        if (SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == wanted) {
+          POINT at = {x, y};
+          SendInputs(window, {MouseInput(MOUSEEVENTF_MOVE, at), MouseInput(MOUSEEVENTF_LEFTDOWN, at),
+                              MouseInput(MOUSEEVENTF_LEFTUP, at)});
+          return 0;
+        }
+    return Fail("no such caption button");
   }
   if (command == "press" && argc >= 4) {
     std::vector<INPUT> inputs;

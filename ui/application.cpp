@@ -11,12 +11,21 @@ Application& App() {
 namespace {
 
 // A box belongs to the window the user is working in, so it is modal to it; before the main
-// window is shown (an error while it is created) it stands alone.
-HWND BoxOwner() {
+// window is shown (an error while it is created) it stands alone. With the main window hidden in
+// the tray there is nothing on screen to show it over: it stands alone in front of every window,
+// so that a fault at night is seen in the morning, not hidden with its owner.
+struct BoxPlace {
+  HWND owner;
+  UINT flags;
+};
+
+BoxPlace PlaceForBox() {
   HWND active = GetActiveWindow();
-  if (active) return active;
+  if (active && IsWindowVisible(active)) return {active, 0};
   HWND main = App().mainWindow;
-  return (main && IsWindowVisible(main)) ? main : nullptr;
+  if (!main) return {nullptr, 0};
+  if (IsWindowVisible(main)) return {main, 0};
+  return {nullptr, MB_SETFOREGROUND | MB_TOPMOST};
 }
 
 // Error boxes open now: each one's modal loop goes on dispatching ticks, which may want to show
@@ -27,12 +36,14 @@ int openErrorBoxes = 0;
 
 void ShowErrorBox(const std::string& message) {
   ++openErrorBoxes;
-  MessageBoxA(BoxOwner(), ErrorBoxText(message).c_str(), App().title.c_str(), MB_OK | MB_ICONSTOP);
+  const BoxPlace place = PlaceForBox();
+  MessageBoxA(place.owner, ErrorBoxText(message).c_str(), App().title.c_str(), MB_OK | MB_ICONSTOP | place.flags);
   --openErrorBoxes;
 }
 
 bool ErrorBoxOpen() { return openErrorBoxes > 0; }
 
 void ShowMessageDialog(const std::string& text) {
-  MessageBoxA(BoxOwner(), text.c_str(), App().title.c_str(), MB_OK);
+  const BoxPlace place = PlaceForBox();
+  MessageBoxA(place.owner, text.c_str(), App().title.c_str(), MB_OK | place.flags);
 }

@@ -15,7 +15,8 @@ constexpr RECT kDesignBounds = {465, 168, 465 + 380, 168 + 358};
 
 }  // namespace
 
-void MainBag::Create() {
+void MainBag::Create(const std::string& identity) {
+  identity_ = identity;
   RegisterWindowClass(kMainBagClass, LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
   CreateHandle(kMainBagClass, "Ornel資訊 (Build 2022.01.21)", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
                kDesignBounds.left, kDesignBounds.top, kDesignBounds.right - kDesignBounds.left,
@@ -30,13 +31,38 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // An error while starting up is shown, the rest of start-up is skipped, and the window
       // opens all the same with whatever was set before the failure.
       ReportErrors([this] { FormCreate(); });
+      // The icon comes with the window, whatever start-up managed to do.
+      tray_.Create(Handle(), identity_,
+                   {[this] { TrayIcon1DblClick(); }, [this] { N2Click(); },
+                    [this] { return status_.TrayStatusCaption(); }});
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) FormActivate();
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        RememberFocus();
+        break;
+      }
+      FormActivate();
+      // Back in front (from the tray, say): the focus where it was, not on the window itself.
+      if (lastFocus_ && IsChild(Handle(), lastFocus_) && IsWindowVisible(lastFocus_)) {
+        SetFocus(lastFocus_);
+        return 0;
+      }
       break;
     case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED) {
+        // However it was minimised (caption button, system menu, taskbar): to the tray.
+        RememberFocus();
+        tray_.HideToTray();
+        return 0;
+      }
       controls_.LayoutToClientArea();
       return 0;
+    case WM_WINDOWPOSCHANGED:
+      // Moved, sized or shown again: the keyboard focus goes back where it was.
+      if (GetActiveWindow() == Handle() && lastFocus_ && IsChild(Handle(), lastFocus_) &&
+          IsWindowVisible(lastFocus_) && GetFocus() != lastFocus_)
+        SetFocus(lastFocus_);
+      break;  // the default handling sends WM_SIZE and WM_MOVE
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
@@ -69,6 +95,7 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return ReportErrors([this] { FormCloseQuery(); });
     case WM_DESTROY:
       status_.StopTimer();
+      tray_.RemoveTrayIcon();
       PostQuitMessage(0);
       return 0;
   }
@@ -137,3 +164,19 @@ void MainBag::OnCommand(int id, int code) {
 }
 
 void MainBag::Timer1Timer() { core_.Operation().Tick(); }
+
+void MainBag::N2Click() {
+  // The window's own close: the settings are saved first, also from the tray.
+  SendMessageA(Handle(), WM_CLOSE, 0, 0);
+}
+
+void MainBag::ShowMainWindow() {
+  // Restoring a hidden, minimised window shows it at its former place and size.
+  if (!IsWindowVisible(Handle()) || IsIconic(Handle())) ShowWindow(Handle(), SW_RESTORE);
+  SetForegroundWindow(Handle());
+}
+
+void MainBag::RememberFocus() {
+  HWND focus = GetFocus();
+  if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
+}

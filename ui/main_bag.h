@@ -10,6 +10,7 @@
 #include "ui/settings_binding.h"
 #include "ui/settings_lock.h"
 #include "ui/status_view.h"
+#include "ui/tray_icon.h"
 #include "ui/window.h"
 #include "win32/platform_win32.h"
 
@@ -17,7 +18,8 @@ inline constexpr const char* kMainBagClass = "Tmain_BAG";
 
 class MainBag : public Window {
  public:
-  void Create();
+  // `identity` names this installation; its tray icon's window carries it.
+  void Create(const std::string& identity);
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -29,10 +31,20 @@ class MainBag : public Window {
   void FormCloseQuery();  // throws when the settings cannot be saved, which stops the close
   void OnCommand(int id, int code);
   void Timer1Timer();
+  void TrayIcon1DblClick() { ShowMainWindow(); }
+  void N1Click() { ShowMainWindow(); }  // "展開"
+  void N2Click();                       // "結束"
+
+  // Visible and in front, at its former place and size, with its taskbar button.
+  void ShowMainWindow();
+  void RememberFocus();
 
   void ShowFamilyLabel();
 
+  std::string identity_;
   MainBagControls controls_;
+  TrayIcon tray_;  // TrayIcon1 with PopupMenu1
+  HWND lastFocus_ = nullptr;
   Win32Platform platform_;
   Family family_;
   std::string linkField_ = "DNO";

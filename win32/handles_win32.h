@@ -29,6 +29,28 @@ struct GdiObjectTraits {
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 
+// Kernel objects other than files and searches (mutexes, processes): null when there is none.
+struct KernelHandleTraits {
+  using Handle = HANDLE;
+  static Handle Invalid() { return nullptr; }
+  static bool Close(Handle h) { return CloseHandle(h) != FALSE; }
+};
+using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
+
+struct IconTraits {
+  using Handle = HICON;
+  static Handle Invalid() { return nullptr; }
+  static bool Close(Handle h) { return DestroyIcon(h) != FALSE; }
+};
+using UniqueIcon = UniqueHandle<IconTraits>;
+
+struct MenuTraits {
+  using Handle = HMENU;
+  static Handle Invalid() { return nullptr; }
+  static bool Close(Handle h) { return DestroyMenu(h) != FALSE; }
+};
+using UniqueMenu = UniqueHandle<MenuTraits>;
+
 // A window's DC for drawing or measuring outside WM_PAINT, released at the end of the scope.
 class ScopedGetDC {
  public:

@@ -32,6 +32,17 @@ TEST(TextTest, NextCharacterStepsOverWholeCharacters) {
     EXPECT_EQ(NextCharacter(cases[i].text, cases[i].at), cases[i].next) << i;
 }
 
+TEST(TextTest, FixedFieldsAreCutAndZeroFilled) {
+  const std::string tip = "KORVAvs包藥機";  // 13 bytes
+  struct Case { std::string text; size_t size; std::string field; } cases[] = {
+      {tip, 64, tip + std::string(51, '\0')},                       // 0: the tray tip
+      {std::string(70, 'a'), 64, std::string(63, 'a') + '\0'},      // 1: cut to 63 and a zero
+      {"", 4, std::string(4, '\0')},                                // 2
+      {"abcd", 4, std::string("abc") + '\0'},                        // 3
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(FixedField(cases[i].text, cases[i].size), cases[i].field) << i;
+}
+
 TEST(TextTest, UpperAsciiChangesOnlySingleByteLetters) {
   struct Case { std::string in, out; } cases[] = {
       {"korvavsjvm.exe", "KORVAVSJVM.EXE"},   // 0
