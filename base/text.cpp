@@ -33,17 +33,21 @@ namespace {
 char LowerAsciiByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char UpperAsciiByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-}  // namespace
-
-std::string UpperAscii(const std::string& text) {
+// A trail byte may be a letter; it belongs to its two-byte character and stays.
+std::string MapSingleBytes(const std::string& text, char (*map)(char)) {
   std::string result = text;
-  // A trail byte may be a letter; it belongs to its two-byte character and stays.
   for (size_t i = 0, next = 0; i < result.size(); i = next) {
     next = NextCharacter(result, i);
-    if (next == i + 1) result[i] = UpperAsciiByte(result[i]);
+    if (next == i + 1) result[i] = map(result[i]);
   }
   return result;
 }
+
+}  // namespace
+
+std::string UpperAscii(const std::string& text) { return MapSingleBytes(text, UpperAsciiByte); }
+
+std::string LowerAscii(const std::string& text) { return MapSingleBytes(text, LowerAsciiByte); }
 
 std::string FixedField(const std::string& text, size_t size) {
   std::string field = text.substr(0, size == 0 ? 0 : size - 1);

@@ -16,8 +16,10 @@ size_t NextCharacter(const std::string& text, size_t at);
 // printf-style formatting into a std::string.
 std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
-// Upper-cases the single-byte letters a to z; two-byte characters stay as they are.
+// Upper-cases the single-byte letters a to z (or lower-cases A to Z); two-byte characters stay
+// as they are.
 std::string UpperAscii(const std::string& text);
+std::string LowerAscii(const std::string& text);
 
 // `text` in a fixed field of `size` bytes, as Win32 records hold strings: cut to `size` - 1
 // bytes (by bytes, as the record's reader counts them) and filled up with zero bytes.

@@ -22,6 +22,10 @@
 //                                         input, into the window brought to the front; CLASS
 //                                         "-" leaves the front as it is (an open menu)
 //   korva-driver clickcaption CLASS min|close   a real click on a caption button
+//   korva-driver combo CLASS NAME         a combo box's items, one per line, the selected one
+//                                         marked with "*" in front
+//   korva-driver dblclickitem CLASS NAME INDEX   a real double-click on a list box's item
+//   korva-driver attrib PATH +h|+s        mark a file or folder hidden or system
 //   korva-driver list CLASS NAME          a list box's items, one per line
 //   korva-driver tab CLASS                index of the page shown
 //   korva-driver page CLASS INDEX         click the tab of a page
@@ -315,6 +319,37 @@ INPUT KeyInput(WORD key, bool up) {
   return input;
 }
 
+// A list or combo box item's text. Read as UTF-16 and turned back into code page 950: Wine hands
+// a list's strings to another process as UTF-16 whatever was asked.
+std::string ItemText(HWND control, bool combo, LRESULT index) {
+  std::vector<wchar_t> item(SendMessageW(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, index, 0) + 2);
+  LRESULT length = SendMessageW(control, combo ? CB_GETLBTEXT : LB_GETTEXT, index, reinterpret_cast<LPARAM>(item.data()));
+  if (length < 0) length = 0;
+  int bytes = WideCharToMultiByte(950, 0, item.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(bytes), '\0');
+  WideCharToMultiByte(950, 0, item.data(), static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
+  return text;
+}
+
+// A rectangle a control writes through a pointer (TCM_GETITEMRECT, LB_GETITEMRECT): the buffer
+// has to be in the program's own memory.
+bool RemoteRect(HWND control, UINT message, WPARAM index, RECT& rect) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(control, &process);
+  HANDLE target = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+  if (!target) return false;
+  void* remote = VirtualAllocEx(target, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  bool got = false;
+  if (remote) {
+    LRESULT result = SendMessageA(control, message, index, reinterpret_cast<LPARAM>(remote));
+    got = (message == LB_GETITEMRECT ? result != LB_ERR : result != 0) &&
+          ReadProcessMemory(target, remote, &rect, sizeof(rect), nullptr);
+  }
+  if (remote) VirtualFreeEx(target, remote, 0, MEM_RELEASE);
+  CloseHandle(target);
+  return got;
+}
+
 DWORD WaitArg(int argc, char** argv, int index) {
   return argc > index ? static_cast<DWORD>(strtoul(argv[index], nullptr, 10)) : kDefaultWaitMs;
 }
@@ -424,6 +459,12 @@ int Run(int argc, char** argv) {
     Print(search.classes);
     return 0;
   }
+  if (command == "attrib" && argc >= 4) {
+    DWORD attributes = GetFileAttributesA(argv[2]);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(std::string("no ") + argv[2]);
+    attributes |= std::string(argv[3]) == "+h" ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM;
+    return SetFileAttributesA(argv[2], attributes) ? 0 : Fail("the attributes were refused");
+  }
   if (command == "boxes") {
     Print(std::to_string(MessageBoxes().size()) + "\n");
     return 0;
@@ -486,21 +527,11 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (command == "page" && argc >= 4) {
-    // Click the page's tab. The tab's rectangle is asked for with a buffer placed in the
-    // program's own memory, since the message carries a pointer.
+    // Click the page's tab.
     HWND tabs = FindControl(window, "PageControl1");
     if (!tabs) return Fail("no page control");
-    DWORD process = 0;
-    GetWindowThreadProcessId(tabs, &process);
-    HANDLE target = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
-    if (!target) return Fail("cannot open the program's process");
-    void* remote = VirtualAllocEx(target, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
     RECT r{};
-    bool got = remote && SendMessageA(tabs, TCM_GETITEMRECT, atoi(argv[3]), reinterpret_cast<LPARAM>(remote)) &&
-               ReadProcessMemory(target, remote, &r, sizeof(r), nullptr);
-    if (remote) VirtualFreeEx(target, remote, 0, MEM_RELEASE);
-    CloseHandle(target);
-    if (!got) return Fail("no such page");
+    if (!RemoteRect(tabs, TCM_GETITEMRECT, atoi(argv[3]), r)) return Fail("no such page");
     LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     PostMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageA(tabs, WM_LBUTTONUP, 0, at);
@@ -575,19 +606,23 @@ int Run(int argc, char** argv) {
     PostMessageA(control, WM_KEYDOWN, strtoul(argv[4], nullptr, 0), 1);
     return 0;
   }
-  if (command == "list") {
-    // Read as UTF-16 and turned back into code page 950: Wine hands a list box's strings to
-    // another process as UTF-16 whatever was asked.
-    LRESULT count = SendMessageA(control, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-      std::vector<wchar_t> item(SendMessageW(control, LB_GETTEXTLEN, i, 0) + 2);
-      LRESULT length = SendMessageW(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
-      if (length < 0) length = 0;
-      int bytes = WideCharToMultiByte(950, 0, item.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-      std::string text(static_cast<size_t>(bytes), '\0');
-      WideCharToMultiByte(950, 0, item.data(), static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
-      Print(Escaped(text) + "\n");
-    }
+  if (command == "list" || command == "combo") {
+    const bool combo = command == "combo";
+    LRESULT count = SendMessageA(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    LRESULT selected = combo ? SendMessageA(control, CB_GETCURSEL, 0, 0) : -1;
+    for (LRESULT i = 0; i < count; ++i)
+      Print(std::string(combo && i == selected ? "*" : "") + Escaped(ItemText(control, combo, i)) + "\n");
+    return 0;
+  }
+  if (command == "dblclickitem" && argc >= 5) {
+    // The item's rectangle is asked for with a buffer in the program's own memory.
+    RECT r{};
+    if (!RemoteRect(control, LB_GETITEMRECT, strtoul(argv[4], nullptr, 10), r)) return Fail("no such item");
+    POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(control, &at);
+    INPUT move = MouseInput(MOUSEEVENTF_MOVE, at);
+    INPUT down = MouseInput(MOUSEEVENTF_LEFTDOWN, at), up = MouseInput(MOUSEEVENTF_LEFTUP, at);
+    SendInputs(window, {move, down, up, down, up});
     return 0;
   }
   return 2;

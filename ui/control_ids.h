@@ -44,6 +44,13 @@ enum ControlId : int {
   kSpeedButton2, // clear all
   kLabel4,
   kSpeedButton6, // show the lower panel again
+
+  // The export folder chooser, TSelect_DIR.
+  kDirSpeedButton1 = 300,  // "確定"
+  kDirBitBtn1,             // leave without choosing
+  kDriveComboBox1,
+  kDirLabel1,              // the path label
+  kDirectoryListBox1,
 };
 
 struct ControlName {
@@ -72,4 +79,7 @@ inline constexpr ControlName kControlNames[] = {
     {kLabel7, "Label7"},         {kPanel4, "Panel4"},
     {kSpeedButton3, "SpeedButton3"}, {kSpeedButton2, "SpeedButton2"},
     {kLabel4, "Label4"},         {kSpeedButton6, "SpeedButton6"},
+    {kDirSpeedButton1, "DIR.SpeedButton1"}, {kDirBitBtn1, "DIR.BitBtn1"},
+    {kDriveComboBox1, "DriveComboBox1"}, {kDirLabel1, "DIR.Label1"},
+    {kDirectoryListBox1, "DirectoryListBox1"},
 };

@@ -21,11 +21,13 @@ void MainBag::Create(const std::string& identity) {
   CreateHandle(kMainBagClass, "Ornel資訊 (Build 2022.01.21)", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
                kDesignBounds.left, kDesignBounds.top, kDesignBounds.right - kDesignBounds.left,
                kDesignBounds.bottom - kDesignBounds.top, nullptr);
+  if (Handle()) selectDir_.Create(Handle());
 }
 
 LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
+      folderPicture_ = std::make_unique<Picture>("CLOSEDFOLDER");
       controls_.Build(Handle());
       lock_.Attach();
       // An error while starting up is shown, the rest of start-up is skipped, and the window
@@ -73,6 +75,10 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (item.CtlID == kSpeedButton2) {
         status_.DrawClearAllButton(item);
+        return TRUE;
+      }
+      if (item.CtlID == kSpeedButton5) {
+        DrawFolderButton(item);
         return TRUE;
       }
       break;
@@ -151,6 +157,9 @@ void MainBag::OnCommand(int id, int code) {
     case kSpeedButton4:
       lock_.SpeedButton4Click();
       break;
+    case kSpeedButton5:
+      SpeedButton5Click();
+      break;
     case kSpeedButton3:
       core_.Operation().StartPause();
       break;
@@ -164,6 +173,28 @@ void MainBag::OnCommand(int id, int code) {
 }
 
 void MainBag::Timer1Timer() { core_.Operation().Tick(); }
+
+void MainBag::SpeedButton5Click() {
+  selectDir_.selectedDir = controls_.Text(kEdit5);
+  selectDir_.ShowModal(Handle());
+  controls_.SetText(kEdit5, selectDir_.selectedDir);
+  settings_.Save();  // after every opening, confirmed or not
+}
+
+void MainBag::DrawFolderButton(const DRAWITEMSTRUCT& item) const {
+  RECT face = item.rcItem;
+  const bool pushed = item.itemState & ODS_SELECTED;
+  DrawFrameControl(item.hDC, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+  if (pushed) OffsetRect(&face, 1, 1);
+  if (folderPicture_)
+    folderPicture_->Draw(item.hDC, face.left + (face.right - face.left - folderPicture_->Width()) / 2,
+                         face.top + (face.bottom - face.top - folderPicture_->Height()) / 2);
+  if (item.itemState & ODS_FOCUS) {
+    RECT focus = item.rcItem;
+    InflateRect(&focus, -3, -3);
+    DrawFocusRect(item.hDC, &focus);
+  }
+}
 
 void MainBag::N2Click() {
   // The window's own close: the settings are saved first, also from the tray.

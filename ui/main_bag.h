@@ -2,12 +2,15 @@
 // handed to the part of the window each one belongs to.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/bridge_core.h"
 #include "app/family.h"
 #include "ui/main_bag_controls.h"
 #include "ui/settings_binding.h"
+#include "ui/pictures.h"
+#include "ui/select_dir.h"
 #include "ui/settings_lock.h"
 #include "ui/status_view.h"
 #include "ui/tray_icon.h"
@@ -31,6 +34,8 @@ class MainBag : public Window {
   void FormCloseQuery();  // throws when the settings cannot be saved, which stops the close
   void OnCommand(int id, int code);
   void Timer1Timer();
+  void SpeedButton5Click();  // the folder chooser
+  void DrawFolderButton(const DRAWITEMSTRUCT& item) const;
   void TrayIcon1DblClick() { ShowMainWindow(); }
   void N1Click() { ShowMainWindow(); }  // "展開"
   void N2Click();                       // "結束"
@@ -54,4 +59,6 @@ class MainBag : public Window {
                      [this] { return settings_.ConnectAndSave(SettingsBinding::Origin::kStartButton); }};
   BridgeCore core_{platform_.clock, platform_.fileSystem, platform_.writer, status_};
   SettingsBinding settings_{*this, controls_, lock_, core_.Connection()};
+  SelectDir selectDir_;  // Select_DIR, created hidden with the window and kept
+  std::unique_ptr<Picture> folderPicture_;
 };

@@ -70,7 +70,7 @@ const ControlLayout kMainBagLayout[] = {
     {kSpeedButton1, kSettingsGroup, "BUTTON", "測試連線+儲存", (kButton | WS_DISABLED), 0, 228, 150, 118,
      34, kWin},
     {kLabel6, kSettingsGroup, "STATIC", "輸出位置:", kLabel, 0, 16, 190, 74, 16, kWin},
-    {kSpeedButton5, kSettingsGroup, "BUTTON", "...", kButton, 0, 90, 186, 24, 22, kWin},
+    {kSpeedButton5, kSettingsGroup, "BUTTON", "...", kButton | BS_OWNERDRAW, 0, 90, 186, 24, 22, kWin},
     {kEdit5, kSettingsGroup, "EDIT", "c:\\mps\\ocdata", kEdit, kSunken, 116, 186, 230, 22, kWin},
     {kPanel7, kSettingsGroup, kPanelClass, "請先驗證 授權碼!!!!", kBox, kSunken, kLockDesignPosition.x,
      kLockDesignPosition.y, 426, 201, kWin},

@@ -1,5 +1,5 @@
-// Program entry: one copy per installation, the main window with its tray icon and the hidden
-// folder chooser, then the message loop until the main window closes.
+// Program entry: one copy per installation, the main window (with its tray icon and its hidden
+// folder chooser), then the message loop until the main window closes.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -8,7 +8,6 @@
 #include "ui/application.h"
 #include "ui/container.h"
 #include "ui/main_bag.h"
-#include "ui/select_dir.h"
 #include "ui/tray_icon.h"
 #include "win32/file_system_win32.h"
 #include "win32/installation_lock_win32.h"
@@ -53,8 +52,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
   mainBag.Create(lock.Identity());
   if (!mainBag.Handle()) return 1;
   App().mainWindow = mainBag.Handle();
-  SelectDir selectDir;
-  selectDir.Create(mainBag.Handle());
 
   ShowWindow(mainBag.Handle(), showCommand == SW_SHOWDEFAULT ? SW_SHOWNORMAL : showCommand);
   UpdateWindow(mainBag.Handle());

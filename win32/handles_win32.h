@@ -28,6 +28,15 @@ struct GdiObjectTraits {
 };
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
+using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
+
+// A memory DC made with CreateCompatibleDC (a DC from GetDC is released: ScopedGetDC).
+struct MemoryDcTraits {
+  using Handle = HDC;
+  static Handle Invalid() { return nullptr; }
+  static bool Close(Handle h) { return DeleteDC(h) != FALSE; }
+};
+using UniqueMemoryDC = UniqueHandle<MemoryDcTraits>;
 
 // Kernel objects other than files and searches (mutexes, processes): null when there is none.
 struct KernelHandleTraits {

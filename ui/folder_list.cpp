@@ -1,0 +1,186 @@
+// The folder list and its path label.
+#include "ui/folder_list.h"
+
+#include <commctrl.h>
+
+#include "base/text.h"
+#include "ui/application.h"
+#include "ui/control_ids.h"
+#include "ui/drive_box.h"
+#include "win32/handles_win32.h"
+
+namespace {
+
+constexpr int kItemHeight = 19;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The drive letter of a path, lower case; 0 for a path without one (a share).
+char DriveOf(const std::string& path) {
+  const std::string drive = SplitPathPieces(path).drive;
+  return drive.size() == 2 ? Lower(drive[0]) : 0;
+}
+
+// The folder a path's own folders lead to: C:\a\b for C:\a\b\c, the root C:\ for C:\a.
+std::string ParentOf(const PathPieces& p) {
+  if (p.folders.empty()) return p.drive;
+  if (p.folders == "\\") return p.drive + "\\";
+  return p.drive + p.folders.substr(0, p.folders.size() - 1);
+}
+
+}  // namespace
+
+void FolderList::Create(HWND parent, HFONT font, HFONT labelFont, DriveBox& driveBox) {
+  font_ = font;
+  labelFont_ = labelFont;
+  driveBox_ = &driveBox;
+  open_ = std::make_unique<Picture>("OPENFOLDER");
+  currentFolder_ = std::make_unique<Picture>("CURRENTFOLDER");
+  closed_ = std::make_unique<Picture>("CLOSEDFOLDER");
+  label_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kDirLabel1)), GetModuleHandleA(nullptr),
+                           nullptr);
+  SendMessageA(label_, WM_SETFONT, reinterpret_cast<WPARAM>(labelFont), FALSE);
+  list_ = CreateWindowExA(WS_EX_CLIENTEDGE, "LISTBOX", "",
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
+                              LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+                          0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kDirectoryListBox1)),
+                          GetModuleHandleA(nullptr), nullptr);
+  SendMessageA(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SendMessageA(list_, LB_SETITEMHEIGHT, 0, kItemHeight);
+  SetWindowSubclass(list_, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void FolderList::Move(int x, int y, int width, int height) {
+  MoveWindow(label_, x, y, width, 17, TRUE);
+  MoveWindow(list_, x, y + 17, width, height - 17, TRUE);
+  UpdateLabel();
+}
+
+void FolderList::StartAtWorkingDirectory() {
+  current_ = ::CurrentDirectory();
+  BuildDirectoryList();
+  UpdateLabel();
+}
+
+void FolderList::ChangeListDrive(char letter) {
+  if (Lower(letter) == DriveOf(current_)) return;
+  // The system's remembered directory on that drive, normally its root.
+  ChangeDirectory(std::string(1, letter) + ":");
+  current_ = ::CurrentDirectory();
+  if (changingDirectory_) return;
+  BuildDirectoryList();
+  UpdateLabel();
+}
+
+bool FolderList::SameDirectory(const std::string& a, const std::string& b) const {
+  return volumeCase_.sensitive ? a == b : UpperAscii(a) == UpperAscii(b);
+}
+
+void FolderList::OpenDirectory(const std::string& path) {
+  if (path.empty() || SameDirectory(path, current_)) return;
+  PathPieces pieces = SplitPathPieces(path);
+  if (pieces.drive.empty()) pieces.drive = SplitPathPieces(::CurrentDirectory()).drive;
+  // The target is tried first, the parent and then its last part, and the working directory
+  // put back: a folder that is not there raises its error before anything has moved.
+  std::string target = ParentOf(pieces);
+  const bool lastIsFolder = !pieces.name.empty() && pieces.name.find_first_of("*?") == std::string::npos &&
+                            !(PathExists(JoinPath(target, pieces.name)) && !IsFolder(JoinPath(target, pieces.name)));
+  const std::string before = ::CurrentDirectory();
+  try {
+    ChangeDirectory(target);
+    if (lastIsFolder) {
+      ChangeDirectory(pieces.name);
+      target = JoinPath(target, pieces.name);
+    }
+  } catch (...) {
+    SetCurrentDirectoryA(before.c_str());
+    throw;
+  }
+  SetCurrentDirectoryA(before.c_str());
+
+  const char drive = DriveOf(target);
+  if (drive && drive != DriveOf(current_)) {
+    changingDirectory_ = true;
+    try {
+      driveBox_->SelectDrive(drive);
+    } catch (...) {
+      changingDirectory_ = false;
+      throw;
+    }
+    changingDirectory_ = false;
+  }
+  if (IsFolder(current_)) ChangeDirectory(current_);
+  ChangeDirectory(target);
+  current_ = ::CurrentDirectory();
+  BuildDirectoryList();
+  UpdateLabel();
+}
+
+void FolderList::BuildDirectoryList() {
+  volumeCase_ = VolumeCaseOf(current_);
+  items_ = FolderListItems(current_, SubfolderNames(current_));
+  const bool asStored = volumeCase_.preserving || volumeCase_.sensitive;
+  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list_, LB_RESETCONTENT, 0, 0);
+  for (const FolderItem& item : items_) {
+    const std::string text = asStored ? item.text : LowerAscii(item.text);
+    SendMessageA(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  SendMessageA(list_, LB_SETCURSEL, CurrentFolderIndex(items_), 0);
+  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
+}
+
+void FolderList::OpenSelected() {
+  LRESULT index = SendMessageA(list_, LB_GETCURSEL, 0, 0);
+  if (index >= 0) OpenDirectory(ItemPath(static_cast<size_t>(index)));
+}
+
+void FolderList::UpdateLabel() {
+  if (!label_) return;
+  RECT list;
+  GetClientRect(list_, &list);
+  ScopedGetDC dc(label_);
+  ScopedSelectObject font(dc.get(), labelFont_);
+  auto measure = [&dc](const std::string& text) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  SetWindowTextA(label_, ShortenPath(current_, list.right, measure).c_str());
+}
+
+void FolderList::Draw(const DRAWITEMSTRUCT& item) const {
+  const bool selected = item.itemState & ODS_SELECTED;
+  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  if (item.itemID >= items_.size()) return;
+  const FolderItem& folder = items_[item.itemID];
+  const Picture& picture = folder.image == FolderImage::kOpen      ? *open_
+                           : folder.image == FolderImage::kCurrent ? *currentFolder_
+                                                                    : *closed_;
+  const int height = item.rcItem.bottom - item.rcItem.top;
+  const int x = item.rcItem.left + folder.indent;
+  picture.Draw(item.hDC, x, item.rcItem.top + (height - picture.Height()) / 2);
+  char text[MAX_PATH * 2] = "";
+  SendMessageA(list_, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
+  RECT area = item.rcItem;
+  area.left = x + picture.Width() + 4;
+  ScopedSelectObject font(item.hDC, font_);
+  SetBkMode(item.hDC, TRANSPARENT);
+  SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  DrawTextA(item.hDC, text, -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+}
+
+LRESULT CALLBACK FolderList::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR self) {
+  // Enter opens the selected folder; the dialog navigation of the message loop would take it.
+  if (message == WM_GETDLGCODE && wParam == VK_RETURN) return DLGC_WANTALLKEYS;
+  if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+    ReportErrors([self] { reinterpret_cast<FolderList*>(self)->OpenSelected(); });
+    return 0;
+  }
+  if (message == WM_CHAR && wParam == '\r') return 0;
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}

@@ -1,0 +1,29 @@
+// The program's small pictures: 16-colour bitmaps from its resources, drawn with the colour of
+// their bottom-left pixel left transparent.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "base/unique_handle.h"
+
+struct ImageListTraits {
+  using Handle = HIMAGELIST;
+  static Handle Invalid() { return nullptr; }
+  static bool Close(Handle h) { return ImageList_Destroy(h) != FALSE; }
+};
+using UniqueImageList = UniqueHandle<ImageListTraits>;
+
+class Picture {
+ public:
+  explicit Picture(const char* resourceName);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // At (x, y), the top left corner.
+  void Draw(HDC dc, int x, int y) const;
+
+ private:
+  UniqueImageList images_;
+  int width_ = 0;
+  int height_ = 0;
+};
