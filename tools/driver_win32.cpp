@@ -36,6 +36,7 @@
 //                                         is named)
 //   korva-driver close CLASS              ask the window to close, as its close box does
 //   korva-driver gone CLASS [ms]          wait until no window of CLASS exists
+//   korva-driver hidden CLASS [ms]        wait until no window of CLASS is visible
 //   korva-driver boxes                    how many message boxes of the program are open
 //   korva-driver hold MS FILE...          open the files with no sharing for MS milliseconds,
 //                                         as another program reading them would; prints
@@ -331,20 +332,16 @@ std::string ItemText(HWND control, bool combo, LRESULT index) {
   return text;
 }
 
-// A rectangle a control writes through a pointer (TCM_GETITEMRECT, LB_GETITEMRECT): the buffer
-// has to be in the program's own memory.
+// A rectangle a common control writes through a pointer (TCM_GETITEMRECT): the system does not
+// carry its messages across processes, so the buffer has to be in the program's own memory.
 bool RemoteRect(HWND control, UINT message, WPARAM index, RECT& rect) {
   DWORD process = 0;
   GetWindowThreadProcessId(control, &process);
   HANDLE target = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
   if (!target) return false;
   void* remote = VirtualAllocEx(target, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-  bool got = false;
-  if (remote) {
-    LRESULT result = SendMessageA(control, message, index, reinterpret_cast<LPARAM>(remote));
-    got = (message == LB_GETITEMRECT ? result != LB_ERR : result != 0) &&
-          ReadProcessMemory(target, remote, &rect, sizeof(rect), nullptr);
-  }
+  bool got = remote && SendMessageA(control, message, index, reinterpret_cast<LPARAM>(remote)) &&
+             ReadProcessMemory(target, remote, &rect, sizeof(rect), nullptr);
   if (remote) VirtualFreeEx(target, remote, 0, MEM_RELEASE);
   CloseHandle(target);
   return got;
@@ -493,6 +490,14 @@ int Run(int argc, char** argv) {
     }
     return 0;
   }
+  if (command == "hidden") {
+    DWORD waitMs = WaitArg(argc, argv, 3), start = GetTickCount();
+    for (HWND hwnd; (hwnd = FindWindowA(className, nullptr)) && IsWindowVisible(hwnd);) {
+      if (GetTickCount() - start >= waitMs) return Fail("still shown");
+      Sleep(50);
+    }
+    return 0;
+  }
   if (command == "wait") return WaitForWindow(className, WaitArg(argc, argv, 3)) ? 0 : Fail("not found");
 
   // Keys for whatever has the keyboard now (an open menu, a box), without bringing a window up.
@@ -615,9 +620,10 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (command == "dblclickitem" && argc >= 5) {
-    // The item's rectangle is asked for with a buffer in the program's own memory.
+    // A system control's message below WM_USER: the system carries the rectangle across.
     RECT r{};
-    if (!RemoteRect(control, LB_GETITEMRECT, strtoul(argv[4], nullptr, 10), r)) return Fail("no such item");
+    if (SendMessageA(control, LB_GETITEMRECT, strtoul(argv[4], nullptr, 10), reinterpret_cast<LPARAM>(&r)) == LB_ERR)
+      return Fail("no such item");
     POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(control, &at);
     INPUT move = MouseInput(MOUSEEVENTF_MOVE, at);

@@ -112,9 +112,10 @@ void SelectDir::ShowModal(HWND owner) {
                over.top + (over.bottom - over.top - height) / 2, 0, 0, SWP_NOSIZE);
   EnableWindow(owner, FALSE);
   open_ = true;
+  // Positioned before it shows, so it opens on the folder instead of moving there in view.
+  FormActivate();
   ShowWindow(Handle(), SW_SHOW);
   SetForegroundWindow(Handle());
-  FormActivate();
   SetFocus(folderList_.Handle());
 
   // The chooser's own loop; every other window's messages (the poll timer's ticks among them)

@@ -168,6 +168,18 @@ class Program:
     def focus(self):
         return Driver.run("focus", MAIN).stdout.strip().decode()
 
+    def unlock(self):
+        """Lifts the settings lock with the service code of the hour, as service staff do."""
+        self.show_page(1)
+        for attempt in range(2):  # a code typed as the hour turns is refused: once more
+            self.set_text("Edit4", time.strftime("%m%d%H"))
+            self.key("Edit4", 0x0D)
+            if not self.no_message_box(800):
+                self.answer()
+                continue
+            return
+        raise AssertionError("the service code was refused")
+
     def close(self):
         Driver.run("close", MAIN)
 

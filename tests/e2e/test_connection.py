@@ -21,10 +21,6 @@ ODBC_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.
                         "build", "servers", "odbc")
 
 
-def service_code():
-    return time.strftime("%m%d%H")
-
-
 class ConnectionTestCase(ProgramTestCase):
     def odbc_env(self, database_path):
         """A data source tavoDSN of this test's own, on the SQLite file given."""
@@ -47,15 +43,7 @@ class ConnectionTestCase(ProgramTestCase):
         self.wait_for(lambda: program.text(name) == big5(text), "%s to read %s" % (name, text))
 
     def unlock(self, program):
-        program.show_page(1)
-        for attempt in range(2):  # a code typed as the hour turns is refused: once more
-            program.set_text("Edit4", service_code())
-            program.key("Edit4", VK_RETURN)
-            if not program.no_message_box(800):
-                program.answer()
-                continue
-            return
-        self.fail("the service code was refused")
+        program.unlock()
 
 
 class ConnectAndSaveTest(ConnectionTestCase):
