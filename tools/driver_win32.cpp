@@ -30,6 +30,7 @@
 //   korva-driver tab CLASS                index of the page shown
 //   korva-driver page CLASS INDEX         click the tab of a page
 //   korva-driver rect CLASS               left top width height of the window
+//   korva-driver resize CLASS W H         give the window a new size, as dragging its border does
 //   korva-driver msgbox [ms]              wait for a message box of the program: caption, text,
 //                                         icon (stop/none/other), buttons
 //   korva-driver answer [ms] [BUTTON]     press a message box's button (the first one if none
@@ -525,6 +526,10 @@ int Run(int argc, char** argv) {
     GetWindowRect(window, &r);
     Print(std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right - r.left) +
           " " + std::to_string(r.bottom - r.top) + "\n");
+    return 0;
+  }
+  if (command == "resize" && argc >= 5) {
+    SetWindowPos(window, nullptr, 0, 0, atoi(argv[3]), atoi(argv[4]), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return 0;
   }
   if (command == "close") {

@@ -78,6 +78,13 @@ class ChooserTest(ProgramTestCase):
     def drives(self):
         return lines(driver("combo", CHOOSER, "DriveComboBox1"))
 
+    def rect_of(self, name):
+        for line in driver("dump", CHOOSER).split(b"\n"):
+            fields = line.split(b"\t")
+            if fields[0] == name.encode():
+                return tuple(int(v) for v in fields[7].split(b","))
+        self.fail("no " + name)
+
     def chooser_open(self):
         return Driver.run("wait", CHOOSER, "300", check=False).returncode == 0
 
@@ -101,6 +108,11 @@ class ChooserTest(ProgramTestCase):
         # system folders are left out.
         self.assertEqual(self.folders(), ["m:\\", "許功蓋", "apple", "Zed", "功"])
         self.assertEqual(driver("text", CHOOSER, "DIR.Label1"), big5("m:\\許功蓋"))
+        # The list grows with the window.
+        driver("resize", CHOOSER, "400", "400")
+        time.sleep(0.3)
+        self.assertGreater(self.rect_of("DirectoryListBox1")[2], 380)
+        self.assertGreater(self.rect_of("DirectoryListBox1")[3], 300)
 
         # A double-click on a sub-folder opens it; Enter on the root's item opens the root.
         driver("dblclickitem", CHOOSER, "DirectoryListBox1", "4")
