@@ -348,6 +348,17 @@ bool RemoteRect(HWND control, UINT message, WPARAM index, RECT& rect) {
   return got;
 }
 
+// Each virtual-key code from argv[first] on, pressed and released.
+std::vector<INPUT> KeyPresses(int argc, char** argv, int first) {
+  std::vector<INPUT> inputs;
+  for (int i = first; i < argc; ++i) {
+    WORD key = static_cast<WORD>(strtoul(argv[i], nullptr, 0));
+    inputs.push_back(KeyInput(key, false));
+    inputs.push_back(KeyInput(key, true));
+  }
+  return inputs;
+}
+
 DWORD WaitArg(int argc, char** argv, int index) {
   return argc > index ? static_cast<DWORD>(strtoul(argv[index], nullptr, 10)) : kDefaultWaitMs;
 }
@@ -503,13 +514,7 @@ int Run(int argc, char** argv) {
 
   // Keys for whatever has the keyboard now (an open menu, a box), without bringing a window up.
   if (command == "press" && std::string(className) == "-") {
-    std::vector<INPUT> inputs;
-    for (int i = 3; i < argc; ++i) {
-      WORD key = static_cast<WORD>(strtoul(argv[i], nullptr, 0));
-      inputs.push_back(KeyInput(key, false));
-      inputs.push_back(KeyInput(key, true));
-    }
-    SendInputs(nullptr, inputs);
+    SendInputs(nullptr, KeyPresses(argc, argv, 3));
     return 0;
   }
 
@@ -569,13 +574,7 @@ int Run(int argc, char** argv) {
     return Fail("no such caption button");
   }
   if (command == "press" && argc >= 4) {
-    std::vector<INPUT> inputs;
-    for (int i = 3; i < argc; ++i) {
-      WORD key = static_cast<WORD>(strtoul(argv[i], nullptr, 0));
-      inputs.push_back(KeyInput(key, false));
-      inputs.push_back(KeyInput(key, true));
-    }
-    SendInputs(window, inputs);
+    SendInputs(window, KeyPresses(argc, argv, 3));
     return 0;
   }
   if (command == "tab") {

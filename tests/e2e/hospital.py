@@ -2,8 +2,10 @@
 program through the data source tavoDSN) or in the private PostgreSQL server (reached through
 the server kind), filled and read the way the hospital system does, in code page 950 bytes."""
 import os
+import shutil
 import sqlite3
 import subprocess
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ODBC_DIR = os.path.join(ROOT, "build", "servers", "odbc")
@@ -17,6 +19,21 @@ def big5(v):
 
 
 class Hospital:
+    @classmethod
+    def prepare(cls, testcase):
+        """A fresh hospital and an export folder in a folder of the test's own, removed after
+        it; the test skips (and so fails the run) when the database is not set up."""
+        work = tempfile.mkdtemp(prefix="korva-%s-" % cls.name)
+        testcase.addCleanup(shutil.rmtree, work, True)
+        hospital = cls(work)
+        reason = hospital.unavailable()
+        if reason:
+            testcase.skipTest(reason)
+        hospital.reset()
+        export = os.path.join(work, "exchange")
+        os.mkdir(export)
+        return hospital, work, export
+
     def reset(self):
         self.run("DROP TABLE IF EXISTS Refuse")
         self.run("DROP TABLE IF EXISTS MedicineBAG2")

@@ -212,6 +212,13 @@ class ProgramTestCase(unittest.TestCase):
             program.stop()
             program.remove()
 
+    def wait_for(self, condition, what, seconds=15):
+        deadline = time.time() + seconds
+        while not condition():
+            if time.time() > deadline:
+                self.fail("gave up waiting for " + what)
+            time.sleep(0.2)
+
     def install(self, name, folder=None):
         program = Program(name, folder)
         self.programs.append(program)

@@ -6,7 +6,6 @@ server going away and coming back."""
 import glob
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import time
@@ -38,15 +37,7 @@ class BridgeTestCase(ProgramTestCase):
         super().setUp()
         if self.Hospital is None:
             self.skipTest("runs in its database's subclass")
-        self.work = tempfile.mkdtemp(prefix="korva-bridge-")
-        self.addCleanup(shutil.rmtree, self.work, True)
-        self.hospital = self.Hospital(self.work)
-        reason = self.hospital.unavailable()
-        if reason:
-            self.skipTest(reason)
-        self.hospital.reset()
-        self.export = os.path.join(self.work, "exchange")
-        os.mkdir(self.export)
+        self.hospital, self.work, self.export = self.Hospital.prepare(self)
 
     # Starting the program as an installer would: the export folder set, and the connection
     # either entered on the first start (the data source) or already saved (the server kind).
@@ -74,14 +65,6 @@ class BridgeTestCase(ProgramTestCase):
         self.assertFalse(controls["Panel4"].shown)
         self.assertFalse(controls["Label4"].shown)
         return program
-
-    def wait_for(self, condition, what, seconds=3 * TICK):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if condition():
-                return
-            time.sleep(0.2)
-        self.fail("gave up waiting for " + what)
 
     def wait_tick(self):
         """Waits for the end of the next scan (the last-check label changes with each one)."""

@@ -185,15 +185,7 @@ class ChooserTest(ProgramTestCase):
 
 class ChooserWhileRunningTest(ProgramTestCase):
     def test_ticks_go_on_while_the_chooser_is_open(self):
-        work = tempfile.mkdtemp(prefix="korva-chooser-")
-        self.addCleanup(shutil.rmtree, work, True)
-        hospital = SqliteHospital(work)
-        reason = hospital.unavailable()
-        if reason:
-            self.skipTest(reason)
-        hospital.reset()
-        export = os.path.join(work, "exchange")
-        os.mkdir(export)
+        hospital, _, export = SqliteHospital.prepare(self)
         program = self.install("KORVAvsJVM.exe")
         program.write_settings("[KORVAvsJVM]\nKORVASQL=HOSPITAL\nKORVAKIND=tavoDSN\nexportDIR=%s\n"
                                % windows_path(export))
@@ -203,10 +195,7 @@ class ChooserWhileRunningTest(ProgramTestCase):
         program.click("SpeedButton5")
         Driver.run("wait", CHOOSER, "10000")
         hospital.insert(1, "H", "N", "A1", "0123456789" * 20)
-        deadline = time.time() + 15
-        while hospital.st(1) != b"2" and time.time() < deadline:
-            time.sleep(0.2)
-        self.assertEqual(hospital.st(1), b"2", "an order written while the chooser is open")
+        self.wait_for(lambda: hospital.st(1) == b"2", "an order written while the chooser is open")
         driver("press", CHOOSER, str(VK_ESCAPE))
         Driver.run("hidden", CHOOSER, "5000")
 

@@ -7,12 +7,13 @@ import tempfile
 import time
 import unittest
 
-from korva import ProgramTestCase, big5, windows_path
+from korva import Driver, ProgramTestCase, big5, windows_path
 
 VK_RETURN = 0x0D
 VK_TAB = 0x09
 VK_SPACE = 0x20
 VK_X = 0x58
+VK_ESCAPE = 0x1B
 
 # What the lock covers at its start place: every field of the settings page.
 COVERED = ["Edit1", "RadioButton1", "RadioButton2", "CheckBox1", "Edit2", "Edit3", "ComboBox1", "RadioGroup1.0",
@@ -31,13 +32,6 @@ class ConnectionTestCase(ProgramTestCase):
         if not os.path.exists(os.path.join(ODBC_DIR, "odbcinst.ini")):
             self.skipTest("ODBC drivers not configured: run through scripts/test")
         return {"ODBCSYSINI": ODBC_DIR, "ODBCINSTINI": "odbcinst.ini", "ODBCINI": os.path.join(folder, "odbc.ini")}
-
-    def wait_for(self, condition, what, seconds=10):
-        deadline = time.time() + seconds
-        while not condition():
-            if time.time() > deadline:
-                self.fail("gave up waiting for " + what)
-            time.sleep(0.2)
 
     def wait_for_text(self, program, name, text):
         self.wait_for(lambda: program.text(name) == big5(text), "%s to read %s" % (name, text))
@@ -261,6 +255,10 @@ class SettingsLockTest(ConnectionTestCase):
             if name == "SpeedButton1":
                 self.assertEqual(program.message_box()["text"], big5("連線成功!!!\r\n簽入帳密已記錄!"))
                 program.answer()
+            elif name == "SpeedButton5":  # the folder chooser opens; Esc leaves it
+                Driver.run("wait", "TSelect_DIR", "10000")
+                Driver.run("press", "TSelect_DIR", str(VK_ESCAPE))
+                Driver.run("hidden", "TSelect_DIR", "5000")
             else:
                 self.assertEqual(program.focus(), name)
         self.assertFalse(program.dump()["CheckBox1"].checked)  # the click went through

@@ -4,14 +4,12 @@ query, the shell's taskbar re-created, boxes raised while in the tray, and one c
 installation. The notification area's messages are posted to the icon's window as the shell
 posts them; the menu is worked with the keyboard, as a user can."""
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
 from hospital import SqliteHospital
-from korva import DRIVER, MAIN, Driver, Program, ProgramTestCase, big5, windows_path
+from korva import MAIN, Driver, Program, ProgramTestCase, big5, windows_path
 
 WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK = 0x201, 0x202, 0x203
 WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK = 0x204, 0x205, 0x206
@@ -30,13 +28,6 @@ def menu_items():
 
 
 class TrayTestCase(ProgramTestCase):
-    def wait_for(self, condition, what, seconds=10):
-        deadline = time.time() + seconds
-        while not condition():
-            if time.time() > deadline:
-                self.fail("gave up waiting for " + what)
-            time.sleep(0.2)
-
     def tray(self, mouse_message):
         driver("tray", hex(mouse_message))
 
@@ -142,15 +133,7 @@ class TrayWithTheBridgeTest(TrayTestCase):
 
     def setUp(self):
         super().setUp()
-        self.work = tempfile.mkdtemp(prefix="korva-tray-")
-        self.addCleanup(shutil.rmtree, self.work, True)
-        self.hospital = SqliteHospital(self.work)
-        reason = self.hospital.unavailable()
-        if reason:
-            self.skipTest(reason)
-        self.hospital.reset()
-        self.export = os.path.join(self.work, "exchange")
-        os.mkdir(self.export)
+        self.hospital, _, self.export = SqliteHospital.prepare(self)
 
     def start_running(self):
         program = self.install("KORVAvsJVM.exe")
