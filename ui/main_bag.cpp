@@ -176,7 +176,9 @@ void MainBag::Timer1Timer() { core_.Operation().Tick(); }
 
 void MainBag::SpeedButton5Click() {
   selectDir_.selectedDir = controls_.Text(kEdit5);
-  selectDir_.ShowModal(Handle());
+  // Ended while the chooser was open ("結束" in the tray): the settings were saved by the close,
+  // and the window's fields are gone, so nothing is written here.
+  if (!selectDir_.ShowModal(Handle())) return;
   controls_.SetText(kEdit5, selectDir_.selectedDir);
   settings_.Save();  // after every opening, confirmed or not
 }

@@ -102,7 +102,7 @@ void SelectDir::Layout() {
   folderList_.Move(0, kBandHeight, client.right, client.bottom - kBandHeight);
 }
 
-void SelectDir::ShowModal(HWND owner) {
+bool SelectDir::ShowModal(HWND owner) {
   // Centred over the main window.
   RECT over, own;
   GetWindowRect(owner, &over);
@@ -121,9 +121,11 @@ void SelectDir::ShowModal(HWND owner) {
   // The chooser's own loop; every other window's messages (the poll timer's ticks among them)
   // are dispatched as usual.
   MSG message;
+  bool closed = true;
   while (open_) {
     if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
       PostQuitMessage(static_cast<int>(message.wParam));  // for the program's own loop
+      closed = false;
       break;
     }
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
@@ -131,9 +133,12 @@ void SelectDir::ShowModal(HWND owner) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
+  open_ = false;
+  if (!closed || !IsWindow(owner)) return false;
   EnableWindow(owner, TRUE);
   ShowWindow(Handle(), SW_HIDE);
   SetForegroundWindow(owner);
+  return true;
 }
 
 void SelectDir::FormActivate() {

@@ -19,8 +19,9 @@ class SelectDir : public Window {
   void Create(HWND owner);
 
   // Shows the chooser modal to `owner`, centred over it, positioned on `selectedDir`, and
-  // returns once it is closed; the poll timer's ticks go on meanwhile.
-  void ShowModal(HWND owner);
+  // returns once it is closed; the poll timer's ticks go on meanwhile. False when the program
+  // ended while it was open (the main window closed from the tray, say).
+  bool ShowModal(HWND owner);
 
   // In before the opening; out the chosen folder when "確定" closed it, else unchanged.
   std::string selectedDir;

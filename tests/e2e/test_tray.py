@@ -113,6 +113,20 @@ class TrayTest(TrayTestCase):
         self.assertIn(b"vLEFT=450\r\n", settings)
         self.assertNotEqual(Driver.run("trayicon", check=False).returncode, 0)  # no icon window left
 
+    def test_end_from_the_tray_while_the_folder_chooser_is_open(self):
+        program = self.install("KORVAvsJVM.exe")
+        program.write_settings("[KORVAvsJVM]\nKORVASQL=HOSP\nSNO=2\n")
+        program.start()
+        program.unlock()
+        program.click("SpeedButton5")
+        Driver.run("wait", "TSelect_DIR", "10000")
+        self.choose("結束")
+        self.assertEqual(program.wait_exit(), 0)
+        # Saved by the close, from the window as it was; nothing written after it.
+        settings = program.read_settings()
+        self.assertIn(b"KORVASQL=HOSP\r\n", settings)
+        self.assertIn(b"SNO=2\r\n", settings)
+
     def test_log_off_query_and_taskbar_re_created(self):
         program = self.install("KORVAvsJVM.exe").start()
         self.minimise(program)
