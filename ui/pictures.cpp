@@ -1,8 +1,6 @@
 // Resource bitmaps with a transparent colour.
 #include "ui/pictures.h"
 
-#include "win32/handles_win32.h"
-
 Picture::Picture(const char* resourceName) {
   UniqueBitmap bitmap(
       static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), resourceName, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));

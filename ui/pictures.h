@@ -3,16 +3,8 @@
 #pragma once
 
 #include <windows.h>
-#include <commctrl.h>
 
-#include "base/unique_handle.h"
-
-struct ImageListTraits {
-  using Handle = HIMAGELIST;
-  static Handle Invalid() { return nullptr; }
-  static bool Close(Handle h) { return ImageList_Destroy(h) != FALSE; }
-};
-using UniqueImageList = UniqueHandle<ImageListTraits>;
+#include "win32/handles_win32.h"
 
 class Picture {
  public:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "base/unique_handle.h"
 
@@ -59,6 +60,13 @@ struct MenuTraits {
   static bool Close(Handle h) { return DestroyMenu(h) != FALSE; }
 };
 using UniqueMenu = UniqueHandle<MenuTraits>;
+
+struct ImageListTraits {
+  using Handle = HIMAGELIST;
+  static Handle Invalid() { return nullptr; }
+  static bool Close(Handle h) { return ImageList_Destroy(h) != FALSE; }
+};
+using UniqueImageList = UniqueHandle<ImageListTraits>;
 
 // A window's DC for drawing or measuring outside WM_PAINT, released at the end of the scope.
 class ScopedGetDC {

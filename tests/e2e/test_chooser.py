@@ -100,6 +100,10 @@ class ChooserTest(ProgramTestCase):
     def test_drives_folders_and_confirming(self):
         program = self.start("m:\\許功蓋")
         self.open_chooser(program)
+        # Centred over the main window.
+        main, chooser = program.rect(), self.rect_of("window")
+        self.assertLessEqual(abs((main[0] + main[2] // 2) - (chooser[0] + chooser[2] // 2)), 2)
+        self.assertLessEqual(abs((main[1] + main[3] // 2) - (chooser[1] + chooser[3] // 2)), 2)
         drives = self.drives()
         self.assertIn("*m: [korvadata]", drives)  # the current drive, its label in lower case
         self.assertIn("c: []", drives)
