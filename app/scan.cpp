@@ -17,8 +17,24 @@ std::string LastCheckText(const LocalTime& t, const std::string& sep) {
                 sep.c_str(), t.second);
 }
 
+namespace {
+
+// Ends the waiting list however the scan ends.
+class WaitingListInProgress {
+ public:
+  explicit WaitingListInProgress(ScanView& view) : view_(view) { view_.ClearWaitingList(); }
+  ~WaitingListInProgress() { view_.EndWaitingList(); }
+  WaitingListInProgress(const WaitingListInProgress&) = delete;
+  WaitingListInProgress& operator=(const WaitingListInProgress&) = delete;
+
+ private:
+  ScanView& view_;
+};
+
+}  // namespace
+
 Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
-  view_.ClearWaitingList();
+  WaitingListInProgress list(view_);
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
   std::unique_ptr<OrderResult> headers;

@@ -22,8 +22,12 @@
 class ScanView {
  public:
   virtual ~ScanView() = default;
+  // A scan clears the list, adds its lines and then ends the list, also when it fails: the lines
+  // may be drawn all at once at the end (drawing the list line by line costs more than the rest
+  // of an order's work).
   virtual void ClearWaitingList() = 0;
   virtual void AddWaitingLine(const std::string& line) = 0;
+  virtual void EndWaitingList() = 0;
   virtual void SetLastCheck(const std::string& text) = 0;
   virtual void SetClearAllEnabled(bool enabled) = 0;
 };

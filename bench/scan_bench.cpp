@@ -59,6 +59,7 @@ class DiskFiles : public ExchangeFileSink {
 struct NullView : ScanView {
   void ClearWaitingList() override { lines = 0; }
   void AddWaitingLine(const std::string&) override { ++lines; }
+  void EndWaitingList() override {}
   void SetLastCheck(const std::string&) override {}
   void SetClearAllEnabled(bool) override {}
   int lines = 0;

@@ -20,7 +20,17 @@ void StatusView::StopTimer() {
   timerRunning_ = false;
 }
 
-void StatusView::ClearWaitingList() { SendMessageA(controls_.Get(kListBox1), LB_RESETCONTENT, 0, 0); }
+void StatusView::ClearWaitingList() {
+  // Not drawn line by line: a visible list box repaints its scroll bar with every line added,
+  // which under Wine costs more than an order's statements and file together.
+  SendMessageA(controls_.Get(kListBox1), WM_SETREDRAW, FALSE, 0);
+  SendMessageA(controls_.Get(kListBox1), LB_RESETCONTENT, 0, 0);
+}
+
+void StatusView::EndWaitingList() {
+  SendMessageA(controls_.Get(kListBox1), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(controls_.Get(kListBox1), nullptr, TRUE);
+}
 
 void StatusView::AddWaitingLine(const std::string& line) {
   SendMessageA(controls_.Get(kListBox1), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));

@@ -45,6 +45,7 @@ class StatusView : public BridgeView {
   void StopTimer() override;
   void ClearWaitingList() override;
   void AddWaitingLine(const std::string& line) override;
+  void EndWaitingList() override;
   void SetLastCheck(const std::string& text) override { controls_.SetText(kLabel7, text); }
   void SetClearAllEnabled(bool enabled) override { controls_.Enable(kSpeedButton2, enabled); }
 

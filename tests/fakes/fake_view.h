@@ -3,6 +3,8 @@
 // may share with the other fakes, so the whole sequence can be compared.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -41,8 +43,15 @@ class FakeView : public BridgeView {
     timerRunning = false;
   }
 
-  void ClearWaitingList() override { lines.clear(); }
-  void AddWaitingLine(const std::string& line) override { lines.push_back(line); }
+  void ClearWaitingList() override {
+    lines.clear();
+    waitingListOpen = true;
+  }
+  void AddWaitingLine(const std::string& line) override {
+    EXPECT_TRUE(waitingListOpen) << "a line added outside a scan";
+    lines.push_back(line);
+  }
+  void EndWaitingList() override { waitingListOpen = false; }
   void SetLastCheck(const std::string& text) override { lastCheck = text; }
   void SetClearAllEnabled(bool enabled) override { clearAllEnabled = enabled; }
 
@@ -62,6 +71,7 @@ class FakeView : public BridgeView {
   bool lowerPanelVisible = true;
   bool timerRunning = false;
   std::vector<std::string> lines;
+  bool waitingListOpen = false;
   std::string lastCheck;
   bool clearAllEnabled = false;
 };

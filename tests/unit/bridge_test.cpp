@@ -185,6 +185,7 @@ TEST_F(BridgeTest, ATickErrorRestartsTheTimerFirstAndIsShownOnlyWithoutAnOpenBox
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "update refused");
     EXPECT_TRUE(window.timerRunning);  // already running when the box opens
+    EXPECT_FALSE(window.waitingListOpen);  // the lines so far are shown all the same
   }
 
   // While that box is open the next ticks go on and add no box of their own.
