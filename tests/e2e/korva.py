@@ -56,8 +56,27 @@ class Control:
 
 
 class Driver:
+    # Commands that only look: one whose process ended without a word (not a refusal, which
+    # always says why) is asked once more. Under a loaded machine a Wine process now and then
+    # fails to start; a command that acts is never repeated, lest it act twice.
+    LOOKING = {"text", "dump", "list", "combo", "focus", "tab", "rect", "boxes", "msgbox", "trayicon",
+               "menuitems", "menu", "foreground", "toplevels", "wait", "hidden", "gone"}
+
     @staticmethod
     def run(*args, check=True, timeout=60):
+        for attempt in range(2):
+            result = Driver._run_once(args, timeout)
+            unexplained = result.returncode != 0 and not result.stderr.strip()
+            if not (unexplained and args and args[0] in Driver.LOOKING and attempt == 0):
+                break
+            time.sleep(0.2)
+        if check and result.returncode != 0:
+            raise AssertionError("korva-driver %s failed (exit code %d): %s" % (
+                " ".join(map(str, args)), result.returncode, result.stderr.decode(errors="replace")))
+        return result
+
+    @staticmethod
+    def _run_once(args, timeout):
         # Output goes through files, not pipes: a Wine process may start the Wine server and
         # its services, which inherit the pipes and would keep them open long after.
         argv = ["wine", DRIVER, *[a if isinstance(a, str) else a.decode("cp950") for a in args]]
@@ -65,11 +84,7 @@ class Driver:
             code = subprocess.run(argv, stdout=out, stderr=err, timeout=timeout).returncode
             out.seek(0)
             err.seek(0)
-            result = subprocess.CompletedProcess(argv, code, out.read(), err.read())
-        if check and result.returncode != 0:
-            raise AssertionError("korva-driver %s failed: %s" % (" ".join(map(str, args)),
-                                                                 result.stderr.decode(errors="replace")))
-        return result
+            return subprocess.CompletedProcess(argv, code, out.read(), err.read())
 
 
 class Program:
