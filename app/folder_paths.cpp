@@ -7,8 +7,6 @@
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // Positions of the real backslashes of `text`.
 std::vector<size_t> Backslashes(const std::string& text) {
   std::vector<size_t> at;
@@ -20,7 +18,7 @@ std::vector<size_t> Backslashes(const std::string& text) {
 }
 
 size_t DriveLength(const std::string& path) {
-  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') return 2;
+  if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') return 2;
   if (path.compare(0, 2, "\\\\") != 0) return 0;
   // \\server\share: up to the backslash after the share's name.
   std::vector<size_t> at = Backslashes(path);

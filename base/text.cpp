@@ -30,7 +30,6 @@ std::string Format(const char* pattern, ...) {
 
 namespace {
 
-char LowerAsciiByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char UpperAsciiByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A trail byte may be a letter; it belongs to its two-byte character and stays.
@@ -47,7 +46,11 @@ std::string MapSingleBytes(const std::string& text, char (*map)(char)) {
 
 std::string UpperAscii(const std::string& text) { return MapSingleBytes(text, UpperAsciiByte); }
 
-std::string LowerAscii(const std::string& text) { return MapSingleBytes(text, LowerAsciiByte); }
+std::string LowerAscii(const std::string& text) { return MapSingleBytes(text, LowerAsciiChar); }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char LowerAsciiChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string FixedField(const std::string& text, size_t size) {
   std::string field = text.substr(0, size == 0 ? 0 : size - 1);
@@ -73,7 +76,7 @@ std::string ApplicationTitle(const std::string& exeFileName) {
     } else if (exeFileName[i] == '.') {
       break;
     } else {
-      title += i == 0 ? exeFileName[i] : LowerAsciiByte(exeFileName[i]);
+      title += i == 0 ? exeFileName[i] : LowerAsciiChar(exeFileName[i]);
     }
   }
   return title;

@@ -21,6 +21,10 @@ std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)
 std::string UpperAscii(const std::string& text);
 std::string LowerAscii(const std::string& text);
 
+// One single-byte character: a to z or A to Z; A to Z lower-cased, anything else as it is.
+bool IsAsciiLetter(char c);
+char LowerAsciiChar(char c);
+
 // `text` in a fixed field of `size` bytes, as Win32 records hold strings: cut to `size` - 1
 // bytes (by bytes, as the record's reader counts them) and filled up with zero bytes.
 std::string FixedField(const std::string& text, size_t size);

@@ -5,12 +5,6 @@
 #include "ui/control_ids.h"
 #include "win32/handles_win32.h"
 
-namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 void DriveBox::Create(HWND parent, int x, int y, int width, HFONT font, std::function<void(char)> changeListDrive) {
   font_ = font;
   changeListDrive_ = std::move(changeListDrive);
@@ -37,13 +31,13 @@ void DriveBox::BuildDriveList(char currentDrive) {
 
 void DriveBox::SelectDrive(char letter) {
   const bool selected = SendMessageA(box_, CB_GETCURSEL, 0, 0) != CB_ERR;
-  if (selected && current_ && Lower(letter) == current_) return;
+  if (selected && current_ && LowerAsciiChar(letter) == current_) return;
   if (!letter) {
     current_ = 0;
     SendMessageA(box_, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     return;
   }
-  current_ = Lower(letter);
+  current_ = LowerAsciiChar(letter);
   for (size_t i = 0; i < drives_.size(); ++i)
     if (drives_[i].letter == current_) SendMessageA(box_, CB_SETCURSEL, i, 0);
   changeListDrive_(current_);

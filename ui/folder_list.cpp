@@ -13,12 +13,10 @@ namespace {
 
 constexpr int kItemHeight = 19;
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The drive letter of a path, lower case; 0 for a path without one (a share).
 char DriveOf(const std::string& path) {
   const std::string drive = SplitPathPieces(path).drive;
-  return drive.size() == 2 ? Lower(drive[0]) : 0;
+  return drive.size() == 2 ? LowerAsciiChar(drive[0]) : 0;
 }
 
 // The folder a path's own folders lead to: C:\a\b for C:\a\b\c, the root C:\ for C:\a.
@@ -64,7 +62,7 @@ void FolderList::StartAtWorkingDirectory() {
 }
 
 void FolderList::ChangeListDrive(char letter) {
-  if (Lower(letter) == DriveOf(current_)) return;
+  if (LowerAsciiChar(letter) == DriveOf(current_)) return;
   // The system's remembered directory on that drive, normally its root.
   ChangeDirectory(std::string(1, letter) + ":");
   current_ = ::CurrentDirectory();

@@ -1,6 +1,7 @@
 // The export folder chooser window.
 #include "ui/select_dir.h"
 
+#include "base/text.h"
 #include "ui/application.h"
 #include "ui/control_ids.h"
 
@@ -16,8 +17,6 @@ UniqueFont MakeFont(int height, int weight, const char* face) {
   return UniqueFont(CreateFontA(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
 }
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -143,7 +142,7 @@ bool SelectDir::ShowModal(HWND owner) {
 
 void SelectDir::FormActivate() {
   // An export folder on a share or without a drive letter leaves the lists where they were.
-  if (selectedDir.empty() || !IsLetter(selectedDir[0])) return;
+  if (selectedDir.empty() || !IsAsciiLetter(selectedDir[0])) return;
   // Silently: a folder that is gone or a drive that is not ready leaves the lists partway.
   try {
     driveBox_.SelectDrive(selectedDir[0]);
