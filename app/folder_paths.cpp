@@ -53,6 +53,10 @@ PathPieces SplitPathPieces(const std::string& path) {
   return pieces;
 }
 
+char DriveLetter(const std::string& path) {
+  return DriveLength(path) == 2 ? LowerAsciiChar(path[0]) : 0;
+}
+
 size_t CountBackslashes(const std::string& path) { return Backslashes(path).size(); }
 
 bool EndsWithBackslash(const std::string& path) {

@@ -16,6 +16,9 @@ struct PathPieces {
 };
 PathPieces SplitPathPieces(const std::string& path);
 
+// The drive letter a path starts with, in lower case; 0 for a share or a path without one.
+char DriveLetter(const std::string& path);
+
 size_t CountBackslashes(const std::string& path);
 // True when the path's last character is a backslash (C:\ does, C:\許 does not).
 bool EndsWithBackslash(const std::string& path);

@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "ui/control_ids.h"
+#include "ui/owner_draw.h"
 #include "win32/handles_win32.h"
 
 void DriveBox::Create(HWND parent, int x, int y, int width, HFONT font, std::function<void(char)> changeListDrive) {
@@ -68,18 +69,10 @@ const Picture& DriveBox::PictureOf(DriveKind kind) const {
 }
 
 void DriveBox::Draw(const DRAWITEMSTRUCT& item) const {
-  const bool selected = item.itemState & ODS_SELECTED;
-  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  if (item.itemID == static_cast<UINT>(-1) || item.itemID >= drives_.size()) return;
+  if (item.itemID == static_cast<UINT>(-1) || item.itemID >= drives_.size()) {
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush((item.itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    return;
+  }
   const DriveEntry& drive = drives_[item.itemID];
-  const Picture& picture = PictureOf(drive.kind);
-  const int height = item.rcItem.bottom - item.rcItem.top;
-  picture.Draw(item.hDC, item.rcItem.left + 2, item.rcItem.top + (height - picture.Height()) / 2);
-  RECT text = item.rcItem;
-  text.left += picture.Width() + 6;
-  ScopedSelectObject font(item.hDC, font_);
-  SetBkMode(item.hDC, TRANSPARENT);
-  SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  DrawTextA(item.hDC, drive.text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+  DrawPictureItem(item, font_, PictureOf(drive.kind), item.rcItem.left + 2, drive.text);
 }

@@ -7,17 +7,12 @@
 #include "ui/application.h"
 #include "ui/control_ids.h"
 #include "ui/drive_box.h"
+#include "ui/owner_draw.h"
 #include "win32/handles_win32.h"
 
 namespace {
 
 constexpr int kItemHeight = 19;
-
-// The drive letter of a path, lower case; 0 for a path without one (a share).
-char DriveOf(const std::string& path) {
-  const std::string drive = SplitPathPieces(path).drive;
-  return drive.size() == 2 ? LowerAsciiChar(drive[0]) : 0;
-}
 
 // The folder a path's own folders lead to: C:\a\b for C:\a\b\c, the root C:\ for C:\a.
 std::string ParentOf(const PathPieces& p) {
@@ -25,6 +20,30 @@ std::string ParentOf(const PathPieces& p) {
   if (p.folders == "\\") return p.drive + "\\";
   return p.drive + p.folders.substr(0, p.folders.size() - 1);
 }
+
+// Puts the working directory back as it was, whatever happens in between.
+class WorkingDirectoryKept {
+ public:
+  WorkingDirectoryKept() : before_(::CurrentDirectory()) {}
+  ~WorkingDirectoryKept() { SetCurrentDirectoryA(before_.c_str()); }
+  WorkingDirectoryKept(const WorkingDirectoryKept&) = delete;
+  WorkingDirectoryKept& operator=(const WorkingDirectoryKept&) = delete;
+
+ private:
+  std::string before_;
+};
+
+// A flag raised for the length of a scope.
+class FlagSet {
+ public:
+  explicit FlagSet(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagSet() { flag_ = false; }
+  FlagSet(const FlagSet&) = delete;
+  FlagSet& operator=(const FlagSet&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 }  // namespace
 
@@ -62,7 +81,7 @@ void FolderList::StartAtWorkingDirectory() {
 }
 
 void FolderList::ChangeListDrive(char letter) {
-  if (LowerAsciiChar(letter) == DriveOf(current_)) return;
+  if (LowerAsciiChar(letter) == DriveLetter(current_)) return;
   // The system's remembered directory on that drive, normally its root.
   ChangeDirectory(std::string(1, letter) + ":");
   current_ = ::CurrentDirectory();
@@ -79,34 +98,24 @@ void FolderList::OpenDirectory(const std::string& path) {
   if (path.empty() || SameDirectory(path, current_)) return;
   PathPieces pieces = SplitPathPieces(path);
   if (pieces.drive.empty()) pieces.drive = SplitPathPieces(::CurrentDirectory()).drive;
-  // The target is tried first, the parent and then its last part, and the working directory
-  // put back: a folder that is not there raises its error before anything has moved.
   std::string target = ParentOf(pieces);
   const bool lastIsFolder = !pieces.name.empty() && pieces.name.find_first_of("*?") == std::string::npos &&
                             !(PathExists(JoinPath(target, pieces.name)) && !IsFolder(JoinPath(target, pieces.name)));
-  const std::string before = ::CurrentDirectory();
-  try {
+  {
+    // The target is tried, the parent and then its last part, with the working directory put
+    // back afterwards: a folder that is not there raises its error before anything has moved.
+    const WorkingDirectoryKept kept;
     ChangeDirectory(target);
     if (lastIsFolder) {
       ChangeDirectory(pieces.name);
       target = JoinPath(target, pieces.name);
     }
-  } catch (...) {
-    SetCurrentDirectoryA(before.c_str());
-    throw;
   }
-  SetCurrentDirectoryA(before.c_str());
 
-  const char drive = DriveOf(target);
-  if (drive && drive != DriveOf(current_)) {
-    changingDirectory_ = true;
-    try {
-      driveBox_->SelectDrive(drive);
-    } catch (...) {
-      changingDirectory_ = false;
-      throw;
-    }
-    changingDirectory_ = false;
+  const char drive = DriveLetter(target);
+  if (drive && drive != DriveLetter(current_)) {
+    const FlagSet changing(changingDirectory_);
+    driveBox_->SelectDrive(drive);
   }
   if (IsFolder(current_)) ChangeDirectory(current_);
   ChangeDirectory(target);
@@ -150,25 +159,17 @@ void FolderList::UpdateLabel() {
 }
 
 void FolderList::Draw(const DRAWITEMSTRUCT& item) const {
-  const bool selected = item.itemState & ODS_SELECTED;
-  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-  if (item.itemID >= items_.size()) return;
+  if (item.itemID >= items_.size()) {
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush((item.itemState & ODS_SELECTED) ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    return;
+  }
   const FolderItem& folder = items_[item.itemID];
   const Picture& picture = folder.image == FolderImage::kOpen      ? *open_
                            : folder.image == FolderImage::kCurrent ? *currentFolder_
                                                                     : *closed_;
-  const int height = item.rcItem.bottom - item.rcItem.top;
-  const int x = item.rcItem.left + folder.indent;
-  picture.Draw(item.hDC, x, item.rcItem.top + (height - picture.Height()) / 2);
   char text[MAX_PATH * 2] = "";
   SendMessageA(list_, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
-  RECT area = item.rcItem;
-  area.left = x + picture.Width() + 4;
-  ScopedSelectObject font(item.hDC, font_);
-  SetBkMode(item.hDC, TRANSPARENT);
-  SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  DrawTextA(item.hDC, text, -1, &area, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+  DrawPictureItem(item, font_, picture, item.rcItem.left + folder.indent, text);
 }
 
 LRESULT CALLBACK FolderList::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,

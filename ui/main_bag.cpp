@@ -6,6 +6,7 @@
 #include "app/help_text.h"
 #include "base/text.h"
 #include "ui/application.h"
+#include "ui/owner_draw.h"
 #include "win32/file_system_win32.h"
 
 namespace {
@@ -184,18 +185,9 @@ void MainBag::SpeedButton5Click() {
 }
 
 void MainBag::DrawFolderButton(const DRAWITEMSTRUCT& item) const {
-  RECT face = item.rcItem;
-  const bool pushed = item.itemState & ODS_SELECTED;
-  DrawFrameControl(item.hDC, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
-  if (pushed) OffsetRect(&face, 1, 1);
-  if (folderPicture_)
-    folderPicture_->Draw(item.hDC, face.left + (face.right - face.left - folderPicture_->Width()) / 2,
-                         face.top + (face.bottom - face.top - folderPicture_->Height()) / 2);
-  if (item.itemState & ODS_FOCUS) {
-    RECT focus = item.rcItem;
-    InflateRect(&focus, -3, -3);
-    DrawFocusRect(item.hDC, &focus);
-  }
+  const RECT face = DrawButtonFace(item);
+  if (folderPicture_) folderPicture_->DrawCentred(item.hDC, face);
+  DrawButtonFocus(item);
 }
 
 void MainBag::N2Click() {

@@ -5,14 +5,13 @@
 
 #include <algorithm>
 
+#include "ui/owner_draw.h"
+
 namespace {
 
 UniqueFont MakeFont(FontKind kind) {
-  const FontSpec& spec = FontSpecOf(kind);
-  // A negative height asks for the character height in pixels, as the design gives it.
-  return UniqueFont(CreateFontA(-spec.height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE, CHINESEBIG5_CHARSET,
-                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                spec.face));
+  const FontDesign& design = FontDesignOf(kind);
+  return ::MakeFont(design.height, design.weight, design.face, CHINESEBIG5_CHARSET);
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ const ControlLayout kMainBagLayout[] = {
 
 const size_t kMainBagLayoutCount = std::size(kMainBagLayout);
 
-const FontSpec& FontSpecOf(FontKind kind) {
-  static const FontSpec kFonts[] = {
+const FontDesign& FontDesignOf(FontKind kind) {
+  static const FontDesign kFonts[] = {
       {15, FW_NORMAL, "新細明體"},  // kWindow, the window's own
       {27, FW_BOLD, "標楷體"},      // kStatusCaption
       {35, FW_BOLD, "標楷體"},      // kFamilyLabel

@@ -10,13 +10,13 @@ enum class FontKind { kWindow, kStatusCaption, kFamilyLabel, kWaitingList, kStar
 inline constexpr FontKind kAllFontKinds[] = {FontKind::kWindow, FontKind::kStatusCaption, FontKind::kFamilyLabel,
                                              FontKind::kWaitingList, FontKind::kStartButton};
 
-// A font as the design gives it: character height in pixels, weight and face.
-struct FontSpec {
+// A font as the window is designed with it: character height in pixels, weight and face.
+struct FontDesign {
   int height;
   int weight;
   const char* face;
 };
-const FontSpec& FontSpecOf(FontKind kind);
+const FontDesign& FontDesignOf(FontKind kind);
 
 struct ControlLayout {
   ControlId id;

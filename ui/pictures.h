@@ -13,6 +13,10 @@ class Picture {
   int Height() const { return height_; }
   // At (x, y), the top left corner.
   void Draw(HDC dc, int x, int y) const;
+  // In the middle of `area`.
+  void DrawCentred(HDC dc, const RECT& area) const {
+    Draw(dc, area.left + (area.right - area.left - width_) / 2, area.top + (area.bottom - area.top - height_) / 2);
+  }
 
  private:
   UniqueImageList images_;

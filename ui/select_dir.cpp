@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "ui/application.h"
 #include "ui/control_ids.h"
+#include "ui/owner_draw.h"
 
 namespace {
 
@@ -12,11 +13,6 @@ constexpr int kDriveBoxTop = kToolBarHeight + 1;
 constexpr int kDriveBoxWidth = 201;
 constexpr int kBandHeight = kDriveBoxTop + 26;  // Panel1: the tool bar and the drive box
 constexpr COLORREF kBlue = RGB(0, 0, 255);
-
-UniqueFont MakeFont(int height, int weight, const char* face) {
-  return UniqueFont(CreateFontA(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face));
-}
 
 }  // namespace
 
@@ -48,8 +44,7 @@ LRESULT SelectDir::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // Both lists start where the working directory is (no drive for a share).
       ReportErrors([this] {
         folderList_.StartAtWorkingDirectory();
-        const std::string drive = SplitPathPieces(folderList_.CurrentDirectory()).drive;
-        driveBox_.BuildDriveList(drive.size() == 2 ? drive[0] : 0);
+        driveBox_.BuildDriveList(DriveLetter(folderList_.CurrentDirectory()));
       });
       Layout();
       return 0;
@@ -162,29 +157,20 @@ void SelectDir::Close() {
 }
 
 void SelectDir::DrawButton(const DRAWITEMSTRUCT& item) const {
-  RECT face = item.rcItem;
-  const bool pushed = item.itemState & ODS_SELECTED;
-  DrawFrameControl(item.hDC, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
-  if (pushed) OffsetRect(&face, 1, 1);
-  const bool confirm = item.CtlID == kDirSpeedButton1;
-  const Picture& picture = confirm ? *confirmPicture_ : *leavePicture_;
-  const int height = face.bottom - face.top;
-  if (!confirm) {
-    picture.Draw(item.hDC, face.left + (face.right - face.left - picture.Width()) / 2,
-                 face.top + (height - picture.Height()) / 2);
+  RECT face = DrawButtonFace(item);
+  if (item.CtlID == kDirBitBtn1) {
+    leavePicture_->DrawCentred(item.hDC, face);
   } else {
     // The picture, then the caption in blue.
-    picture.Draw(item.hDC, face.left + 6, face.top + (height - picture.Height()) / 2);
-    RECT text = face;
-    text.left += 6 + picture.Width() + 2;
+    face.left += 6;
+    RECT picture = face;
+    picture.right = picture.left + confirmPicture_->Width();
+    confirmPicture_->DrawCentred(item.hDC, picture);
+    face.left = picture.right + 2;
     ScopedSelectObject font(item.hDC, buttonFont_.get());
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, kBlue);
-    DrawTextA(item.hDC, "確定", -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextA(item.hDC, "確定", -1, &face, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
-  if (item.itemState & ODS_FOCUS) {
-    RECT focus = item.rcItem;
-    InflateRect(&focus, -3, -3);
-    DrawFocusRect(item.hDC, &focus);
-  }
+  DrawButtonFocus(item);
 }

@@ -3,6 +3,7 @@
 
 #include "base/error.h"
 #include "ui/application.h"
+#include "ui/owner_draw.h"
 
 void StatusView::ShowMessage(const std::string& text) { ShowMessageDialog(text); }
 
@@ -38,10 +39,7 @@ void StatusView::AddWaitingLine(const std::string& line) {
 
 void StatusView::DrawClearAllButton(const DRAWITEMSTRUCT& item) const {
   HDC dc = item.hDC;
-  RECT face = item.rcItem;
-  const bool pushed = item.itemState & ODS_SELECTED;
-  DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
-  if (pushed) OffsetRect(&face, 1, 1);
+  RECT face = DrawButtonFace(item);
   ScopedSelectObject font(dc, controls_.Font(FontKind::kWindow));
   SetBkMode(dc, TRANSPARENT);
   const std::string caption = controls_.Text(kSpeedButton2);
@@ -57,9 +55,5 @@ void StatusView::DrawClearAllButton(const DRAWITEMSTRUCT& item) const {
     SetTextColor(dc, kRed);
   }
   DrawTextA(dc, caption.c_str(), -1, &face, format);
-  if (item.itemState & ODS_FOCUS) {
-    RECT focus = item.rcItem;
-    InflateRect(&focus, -3, -3);
-    DrawFocusRect(dc, &focus);
-  }
+  DrawButtonFocus(item);
 }

@@ -7,63 +7,59 @@
 
 #include "base/unique_handle.h"
 
-struct FileHandleTraits {
+// What no handle of a kind looks like: most kinds use null, files and searches
+// INVALID_HANDLE_VALUE. Each kind's traits add how it is closed.
+template <typename H>
+struct NullIsNoHandle {
+  using Handle = H;
+  static Handle Invalid() { return nullptr; }
+};
+struct InvalidValueIsNoHandle {
   using Handle = HANDLE;
   static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+};
+
+struct FileHandleTraits : InvalidValueIsNoHandle {
   static bool Close(Handle h) { return CloseHandle(h) != FALSE; }
 };
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 
-struct FindHandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+struct FindHandleTraits : InvalidValueIsNoHandle {
   static bool Close(Handle h) { return FindClose(h) != FALSE; }
 };
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 
 template <typename T>
-struct GdiObjectTraits {
-  using Handle = T;
-  static Handle Invalid() { return nullptr; }
-  static bool Close(Handle h) { return DeleteObject(h) != FALSE; }
+struct GdiObjectTraits : NullIsNoHandle<T> {
+  static bool Close(T h) { return DeleteObject(h) != FALSE; }
 };
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 
 // A memory DC made with CreateCompatibleDC (a DC from GetDC is released: ScopedGetDC).
-struct MemoryDcTraits {
-  using Handle = HDC;
-  static Handle Invalid() { return nullptr; }
+struct MemoryDcTraits : NullIsNoHandle<HDC> {
   static bool Close(Handle h) { return DeleteDC(h) != FALSE; }
 };
 using UniqueMemoryDC = UniqueHandle<MemoryDcTraits>;
 
-// Kernel objects other than files and searches (mutexes, processes): null when there is none.
-struct KernelHandleTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return nullptr; }
+// Kernel objects other than files and searches (mutexes, processes).
+struct KernelHandleTraits : NullIsNoHandle<HANDLE> {
   static bool Close(Handle h) { return CloseHandle(h) != FALSE; }
 };
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 
-struct IconTraits {
-  using Handle = HICON;
-  static Handle Invalid() { return nullptr; }
+struct IconTraits : NullIsNoHandle<HICON> {
   static bool Close(Handle h) { return DestroyIcon(h) != FALSE; }
 };
 using UniqueIcon = UniqueHandle<IconTraits>;
 
-struct MenuTraits {
-  using Handle = HMENU;
-  static Handle Invalid() { return nullptr; }
+struct MenuTraits : NullIsNoHandle<HMENU> {
   static bool Close(Handle h) { return DestroyMenu(h) != FALSE; }
 };
 using UniqueMenu = UniqueHandle<MenuTraits>;
 
-struct ImageListTraits {
-  using Handle = HIMAGELIST;
-  static Handle Invalid() { return nullptr; }
+struct ImageListTraits : NullIsNoHandle<HIMAGELIST> {
   static bool Close(Handle h) { return ImageList_Destroy(h) != FALSE; }
 };
 using UniqueImageList = UniqueHandle<ImageListTraits>;

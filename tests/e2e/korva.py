@@ -87,6 +87,11 @@ class Driver:
             return subprocess.CompletedProcess(argv, code, out.read(), err.read())
 
 
+def driver(*args):
+    """A driver command's output, the command having succeeded."""
+    return Driver.run(*args).stdout
+
+
 class Program:
     """One installed copy of the program in a folder of its own."""
 

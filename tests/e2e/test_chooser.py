@@ -11,14 +11,10 @@ import time
 import unittest
 
 from hospital import SqliteHospital
-from korva import Driver, ProgramTestCase, big5, unescape, windows_path
+from korva import Driver, ProgramTestCase, big5, driver, unescape, windows_path
 
 CHOOSER = "TSelect_DIR"
 VK_RETURN, VK_ESCAPE, VK_DOWN, VK_HOME = 0x0D, 0x1B, 0x28, 0x24
-
-
-def driver(*args):
-    return Driver.run(*args).stdout
 
 
 def lines(raw):

@@ -9,7 +9,7 @@ import time
 import unittest
 
 from hospital import SqliteHospital
-from korva import MAIN, Driver, Program, ProgramTestCase, big5, windows_path
+from korva import MAIN, Driver, Program, ProgramTestCase, big5, driver, windows_path
 
 WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK = 0x201, 0x202, 0x203
 WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK = 0x204, 0x205, 0x206
@@ -17,10 +17,6 @@ WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK = 0x207, 0x208, 0x209
 VK_RETURN, VK_ESCAPE, VK_DOWN = 0x0D, 0x1B, 0x28
 
 MENU_AT_START = ["KORVA vs 包藥機", "-", "狀態: 未啟用", "展開", "結束"]
-
-
-def driver(*args):
-    return Driver.run(*args).stdout
 
 
 def menu_items():

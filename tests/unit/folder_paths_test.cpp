@@ -27,6 +27,8 @@ TEST(FolderPathsTest, SplitOnRealBackslashesOnly) {
     EXPECT_EQ(p.name, cases[i].name) << i;
   }
   EXPECT_EQ(CountBackslashes("C:\\許功蓋\\功"), 2u);
+  EXPECT_EQ(DriveLetter("C:\\x"), 'c');
+  EXPECT_EQ(DriveLetter("\\\\srv\\share"), 0);
   EXPECT_TRUE(EndsWithBackslash("C:\\"));
   EXPECT_FALSE(EndsWithBackslash("C:\\許"));  // its last byte is 5C
   EXPECT_EQ(JoinPath("C:\\許", "a"), "C:\\許\\a");
