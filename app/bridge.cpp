@@ -1,6 +1,8 @@
 // Operating states, the poll timer's tick and the clear-all action.
 #include "app/bridge.h"
 
+#include <utility>
+
 #include "app/statements.h"
 
 void Bridge::StartPause() {
@@ -49,6 +51,7 @@ void Bridge::EnterRunning() {
 void Bridge::ShowControls() { view_.SetLowerPanelVisible(true); }
 
 void Bridge::Tick() {
+  if (Scanning()) return;
   view_.StopTimer();
   try {
     ScanFamily();
@@ -64,6 +67,11 @@ void Bridge::Tick() {
 }
 
 void Bridge::ClearAll() {
+  if (Scanning()) {
+    clearAllAsked_ = true;
+    StopScan();
+    return;
+  }
   engine_.Run(ClearAllPending(view_.FamilyCode(), view_.MachineNumber()));
   ScanFamily();
 }
@@ -76,7 +84,23 @@ void Bridge::ScanFamily() {
   settings.machineNumber = [this] { return view_.MachineNumber(); };
   settings.exportDir = [this] { return view_.ExportDir(); };
   settings.state = [this] { return state_; };
-  if (scanner_.Scan(settings) == Scanner::Outcome::kDone) return;
+  Scanner::Outcome outcome;
+  try {
+    outcome = scanner_.Scan(settings);
+  } catch (...) {
+    // A clear-all asked for during a failed scan is dropped: the box says something went
+    // wrong, and the button is there to press again.
+    clearAllAsked_ = false;
+    throw;
+  }
+  if (std::exchange(clearAllAsked_, false)) {
+    // Asked for during the scan, which has stopped for it.
+    if (outcome == Scanner::Outcome::kDone) {
+      ClearAll();
+      return;
+    }
+  }
+  if (outcome == Scanner::Outcome::kDone) return;
 
   // A connection the server has closed is not reused: the next query connects afresh.
   engine_.DropConnection();

@@ -60,6 +60,15 @@ class Bridge {
   void ClearAll();      // the clear-all button
   void ShowControls();  // "改變狀態": the lower panel again
 
+  // The window answers between the orders of a scan, so these may come while one is under way:
+  // a tick then has nothing to do (the scan is the tick's work), and a clear-all ends the scan
+  // after the order at hand and is carried out once it has ended, so that no order it clears
+  // is written after it.
+  bool Scanning() const { return scanner_.Scanning(); }
+  // A close or a log-off: the scan under way ends after the order at hand.
+  void StopScan() { scanner_.StopAfterThisOrder(); }
+  void RecordScanStagesIn(const std::string& path) { scanner_.RecordStagesIn(path); }
+
  private:
   void ScanFamily();
   void EnterPaused();
@@ -70,4 +79,5 @@ class Bridge {
   BridgeView& view_;
   Scanner scanner_;
   OperatingState state_ = OperatingState::kDisconnected;
+  bool clearAllAsked_ = false;
 };

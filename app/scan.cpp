@@ -22,19 +22,49 @@ namespace {
 // Ends the waiting list however the scan ends.
 class WaitingListInProgress {
  public:
-  explicit WaitingListInProgress(ScanView& view) : view_(view) { view_.ClearWaitingList(); }
-  ~WaitingListInProgress() { view_.EndWaitingList(); }
+  WaitingListInProgress(ScanView& view, ScanStageTimes& stages) : view_(view), stages_(stages) {
+    view_.ClearWaitingList();
+  }
+  ~WaitingListInProgress() {
+    stages_.Lap(ScanStage::kListDrawing);  // what came before belongs to the last order's stages
+    view_.EndWaitingList();
+    stages_.Lap(ScanStage::kListDrawing);
+  }
   WaitingListInProgress(const WaitingListInProgress&) = delete;
   WaitingListInProgress& operator=(const WaitingListInProgress&) = delete;
 
  private:
   ScanView& view_;
+  ScanStageTimes& stages_;
+};
+
+// Says a scan is under way for as long as it is, however it ends.
+class ScanInProgress {
+ public:
+  ScanInProgress(bool& scanning, bool& stopAsked, ScanStageTimes& stages)
+      : scanning_(scanning), stages_(stages) {
+    scanning_ = true;
+    stopAsked = false;
+    stages_.StartScan();
+  }
+  ~ScanInProgress() {
+    scanning_ = false;
+    stages_.EndScan();
+  }
+  ScanInProgress(const ScanInProgress&) = delete;
+  ScanInProgress& operator=(const ScanInProgress&) = delete;
+
+ private:
+  bool& scanning_;
+  ScanStageTimes& stages_;
 };
 
 }  // namespace
 
 Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
-  WaitingListInProgress list(view_);
+  if (scanning_) return Outcome::kDone;
+  ScanInProgress scan(scanning_, stopAsked_, stages_);
+  WaitingListInProgress list(view_, stages_);
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
   std::unique_ptr<OrderResult> headers;
@@ -44,12 +74,19 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     view_.AddWaitingLine(error.what());
     return Outcome::kHeaderQueryFailed;
   }
+  stages_.Lap(ScanStage::kHeaderQuery);
   if (headers->AtEnd()) {
     view_.SetClearAllEnabled(false);
     return Outcome::kDone;
   }
-  for (; !headers->AtEnd(); headers->Next()) ProcessHeader(settings, *headers);
-  view_.SetClearAllEnabled(true);  // every header found has its line
+  for (; !headers->AtEnd(); headers->Next()) {
+    ProcessHeader(settings, *headers);
+    stages_.OrderDone();
+    view_.BetweenOrders();
+    stages_.Lap(ScanStage::kBetweenOrders);
+    if (stopAsked_) break;
+  }
+  view_.SetClearAllEnabled(true);  // every header found has its line, or waits for the next scan
   return Outcome::kDone;
 }
 
@@ -69,13 +106,16 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
 
   const bool running = settings.state() == OperatingState::kRunning;
   const bool alreadyWritten = writtenNotMarked_.count(sn) > 0;
+  stages_.Lap(ScanStage::kHeaderFields);
   std::unique_ptr<OrderResult> details = engine_.Open(
       DetailQuery(settings.family, settings.linkField, settings.machineNumber(), dno, sn));
   std::vector<std::string> detailTexts;
   if (running && !alreadyWritten)
     for (; !details->AtEnd(); details->Next()) detailTexts.push_back(details->Text("DATA1"));
+  stages_.Lap(ScanStage::kDetailQuery);
 
   view_.AddWaitingLine(name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : ""));
+  stages_.Lap(ScanStage::kWaitingLine);
 
   if (running && !alreadyWritten) {
     if (settings.family == kFamilyJvm) {
@@ -86,11 +126,14 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
       writtenNotMarked_.insert(sn);
     }
   }
+  stages_.Lap(ScanStage::kFile);
 
   if (settings.state() == OperatingState::kDisconnected) return;  // waits for Running
   engine_.Run(MarkHeaderHandled(sn));
   // Marked: the header is no longer pending, so an order the hospital places again under this
   // SN is a new one and gets a file of its own, even if marking the details fails below.
   writtenNotMarked_.erase(sn);
+  stages_.Lap(ScanStage::kMarkHeader);
   engine_.Run(MarkDetailsHandled(sn));
+  stages_.Lap(ScanStage::kMarkDetails);
 }

@@ -18,6 +18,7 @@
 #include "app/exchange_file.h"
 #include "app/operating_state.h"
 #include "app/order_engine.h"
+#include "app/scan_stages.h"
 
 class ScanView {
  public:
@@ -28,6 +29,11 @@ class ScanView {
   virtual void ClearWaitingList() = 0;
   virtual void AddWaitingLine(const std::string& line) = 0;
   virtual void EndWaitingList() = 0;
+  // Between two orders, the one before done (its file on disk and its rows marked) and the next
+  // not begun: the window answers what it was asked meanwhile (painting, page switches, the
+  // buttons, a close), so a long scan never freezes it. What it changes counts from the next
+  // order.
+  virtual void BetweenOrders() = 0;
   virtual void SetLastCheck(const std::string& text) = 0;
   virtual void SetClearAllEnabled(bool enabled) = 0;
 };
@@ -61,7 +67,14 @@ class Scanner {
       : engine_(engine), files_(files), clock_(clock), view_(view) {}
 
   // Errors after the header query (details, a file, an update) are thrown: the scan ends there.
+  // A scan asked for while one is under way (from the window, between two orders) is not run:
+  // a scan is never entered twice.
   Outcome Scan(const ScanSettings& settings);
+  bool Scanning() const { return scanning_; }
+  // Ends the scan under way after the order at hand, before the next one begins; the orders
+  // left stay pending for the next scan.
+  void StopAfterThisOrder() { stopAsked_ = scanning_; }
+  void RecordStagesIn(const std::string& path) { stages_.RecordIn(path); }
 
  private:
   void ProcessHeader(const ScanSettings& settings, const OrderResult& header);
@@ -72,4 +85,7 @@ class Scanner {
   ScanView& view_;
   // SNs whose exchange file is on disk but whose rows are not yet marked handled.
   std::set<std::string> writtenNotMarked_;
+  bool scanning_ = false;
+  bool stopAsked_ = false;
+  ScanStageTimes stages_;
 };

@@ -5,7 +5,8 @@
 //
 //   korva-floor CONNECTION-STRING EXPORT-FOLDER
 //
-// Prints the number of orders and the seconds the scan took.
+// Prints one line: the number of orders, the seconds the scan took and the seconds of each
+// stage, in the form the program's own stage times take (KORVA_SCAN_STAGES).
 #include <windows.h>
 
 #include <sql.h>
@@ -31,6 +32,26 @@ SQLHSTMT Run(SQLHDBC dbc, const std::string& sql) {
   }
   return statement;
 }
+
+// Seconds per stage, counted lap by lap.
+class Laps {
+ public:
+  explicit Laps(size_t stages) : seconds_(stages) {}
+  void Lap(size_t stage) {
+    const auto now = std::chrono::steady_clock::now();
+    seconds_[stage] += std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+  }
+  double operator[](size_t stage) const { return seconds_[stage]; }
+
+ private:
+  std::vector<double> seconds_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+enum Stage { kHeaderQuery, kDetailQuery, kCreate, kWrite, kFlush, kClose, kMarkHeader, kMarkDetails, kStages };
+const char* const kStageNames[] = {"header_query", "detail_query", "file_create", "file_write",
+                                   "file_flush",   "file_close",   "mark_header", "mark_details"};
 
 std::string Text(SQLHSTMT statement, SQLUSMALLINT column) {
   char buffer[4096];
@@ -58,6 +79,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[2];
   const auto start = std::chrono::steady_clock::now();
+  Laps laps(kStages);
 
   // The headers, read whole first: one active result per connection.
   struct Header { std::string sn, dno, data1; };
@@ -65,6 +87,7 @@ int main(int argc, char** argv) {
   SQLHSTMT query = Run(dbc, "Select * from MedicineBAG2 where ST='1' and flag2='N' and kind='H' and FLAG3='1' Order by SN");
   while (Ok(SQLFetch(query))) headers.push_back({Text(query, 1), Text(query, 7), Text(query, 8)});
   SQLFreeHandle(SQL_HANDLE_STMT, query);
+  laps.Lap(kHeaderQuery);
 
   for (const Header& h : headers) {
     SQLHSTMT details = Run(dbc, "Select * from MedicineBAG2 where ST='1' and flag2='N'  AND kind='D' and FLAG3='1'  and DNO='" +
@@ -73,21 +96,32 @@ int main(int argc, char** argv) {
     while (Ok(SQLFetch(details))) text += Text(details, 8);
     text += "|JVMEND|";
     SQLFreeHandle(SQL_HANDLE_STMT, details);
+    laps.Lap(kDetailQuery);
 
     const std::string path = folder + "\\" + h.dno + "_000000.txt";
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
+    laps.Lap(kCreate);
     DWORD written = 0;
-    if (file == INVALID_HANDLE_VALUE || !WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        !FlushFileBuffers(file) || !CloseHandle(file)) {
+    bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    laps.Lap(kWrite);
+    ok = ok && FlushFileBuffers(file);
+    laps.Lap(kFlush);
+    ok = ok && CloseHandle(file);
+    laps.Lap(kClose);
+    if (!ok) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where SN=" + h.sn));
+    laps.Lap(kMarkHeader);
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where BSN=" + h.sn));
+    laps.Lap(kMarkDetails);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%zu orders in %.3f s\n", headers.size(), seconds);
+  std::printf("orders=%zu total=%.6f", headers.size(), seconds);
+  for (int stage = 0; stage < kStages; ++stage) std::printf(" %s=%.6f", kStageNames[stage], laps[stage]);
+  std::printf("\n");
   SQLDisconnect(dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);

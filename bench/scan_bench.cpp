@@ -60,6 +60,7 @@ struct NullView : ScanView {
   void ClearWaitingList() override { lines = 0; }
   void AddWaitingLine(const std::string&) override { ++lines; }
   void EndWaitingList() override {}
+  void BetweenOrders() override {}
   void SetLastCheck(const std::string&) override {}
   void SetClearAllEnabled(bool) override {}
   int lines = 0;

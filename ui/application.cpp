@@ -43,6 +43,24 @@ void ShowErrorBox(const std::string& message) {
 
 bool ErrorBoxOpen() { return openErrorBoxes > 0; }
 
+void DispatchQueuedMessage(MSG& message) {
+  HWND root = GetAncestor(message.hwnd, GA_ROOT);
+  if (root && IsDialogMessageA(root, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageA(&message);
+}
+
+void DispatchWaitingMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    DispatchQueuedMessage(message);
+  }
+}
+
 void ShowMessageDialog(const std::string& text) {
   const BoxPlace place = PlaceForBox();
   MessageBoxA(place.owner, text.c_str(), App().title.c_str(), MB_OK | place.flags);

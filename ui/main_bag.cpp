@@ -94,12 +94,24 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORLISTBOX:
       return controls_.Colours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_CLOSE:
+      if (core_.Operation().Scanning()) {
+        // Asked between two orders of a scan: the scan ends after the order at hand, and the
+        // window closes once it has returned (see CloseAfterScan).
+        closeAfterScan_ = true;
+        core_.Operation().StopScan();
+        return 0;
+      }
       FormCloseQuery();  // a failed save throws past this and the window stays
       DestroyWindow(Handle());
       return 0;
     case WM_QUERYENDSESSION:
       // Log-off or shutdown: the settings are saved as on a close; a failed save says no.
       return ReportErrors([this] { FormCloseQuery(); });
+    case WM_ENDSESSION:
+      // The session ends once this returns, perhaps with a scan under way below: it must not
+      // begin another order that the end could cut between its file and its marking.
+      if (wParam) core_.Operation().StopScan();
+      return 0;
     case WM_DESTROY:
       status_.StopTimer();
       tray_.RemoveTrayIcon();
@@ -110,6 +122,11 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainBag::FormCreate() {
+  // Where each scan's time goes, for the benchmark: a file named in the environment.
+  char stagesFile[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA("KORVA_SCAN_STAGES", stagesFile, sizeof(stagesFile));
+  if (length > 0 && length < sizeof(stagesFile)) core_.Operation().RecordScanStagesIn(stagesFile);
+
   PathParts exe = SplitPath(ExecutablePath());
   const std::string& programDir = exe.directory;
   // Known before anything can fail, so that closing after a failed start-up still saves there.
@@ -164,16 +181,30 @@ void MainBag::OnCommand(int id, int code) {
     case kSpeedButton3:
       core_.Operation().StartPause();
       break;
-    case kSpeedButton2:
+    case kSpeedButton2: {
+      CloseAfterScan close(*this);
       core_.Operation().ClearAll();
       break;
+    }
     case kSpeedButton6:
       core_.Operation().ShowControls();
       break;
   }
 }
 
-void MainBag::Timer1Timer() { core_.Operation().Tick(); }
+void MainBag::Timer1Timer() {
+  CloseAfterScan close(*this);
+  core_.Operation().Tick();
+}
+
+MainBag::CloseAfterScan::~CloseAfterScan() {
+  // Only the outermost scan's end counts: a click answered between two orders returns here
+  // with the scan still under way.
+  if (window_.closeAfterScan_ && !window_.core_.Operation().Scanning()) {
+    window_.closeAfterScan_ = false;
+    PostMessageA(window_.Handle(), WM_CLOSE, 0, 0);
+  }
+}
 
 void MainBag::SpeedButton5Click() {
   selectDir_.selectedDir = controls_.Text(kEdit5);

@@ -46,6 +46,19 @@ class MainBag : public Window {
 
   void ShowFamilyLabel();
 
+  // Around a bridge action that may scan: a close asked for during the scan is carried out once
+  // the scan has ended, however it ended.
+  class CloseAfterScan {
+   public:
+    explicit CloseAfterScan(MainBag& window) : window_(window) {}
+    ~CloseAfterScan();
+    CloseAfterScan(const CloseAfterScan&) = delete;
+    CloseAfterScan& operator=(const CloseAfterScan&) = delete;
+
+   private:
+    MainBag& window_;
+  };
+
   std::string identity_;
   MainBagControls controls_;
   TrayIcon tray_;  // TrayIcon1 with PopupMenu1
@@ -54,6 +67,7 @@ class MainBag : public Window {
   Family family_;
   std::string linkField_ = "DNO";
   bool firstActivation_ = false;
+  bool closeAfterScan_ = false;
   SettingsLock lock_{controls_, platform_.clock};
   StatusView status_{*this, controls_, family_, linkField_,
                      [this] { return settings_.ConnectAndSave(SettingsBinding::Origin::kStartButton); }};

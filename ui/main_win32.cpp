@@ -57,12 +57,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
   UpdateWindow(mainBag.Handle());
 
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    // Tab and the arrow keys move between the controls of the window they were pressed in.
-    HWND root = GetAncestor(message.hwnd, GA_ROOT);
-    if (root && IsDialogMessageA(root, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchQueuedMessage(message);
   return static_cast<int>(message.wParam);
 }

@@ -26,11 +26,29 @@ void StatusView::ClearWaitingList() {
   // which under Wine costs more than an order's statements and file together.
   SendMessageA(controls_.Get(kListBox1), WM_SETREDRAW, FALSE, 0);
   SendMessageA(controls_.Get(kListBox1), LB_RESETCONTENT, 0, 0);
+  lastAnswer_ = listDrawn_ = GetTickCount();
 }
 
 void StatusView::EndWaitingList() {
   SendMessageA(controls_.Get(kListBox1), WM_SETREDRAW, TRUE, 0);
   InvalidateRect(controls_.Get(kListBox1), nullptr, TRUE);
+}
+
+void StatusView::BetweenOrders() {
+  const DWORD now = GetTickCount();
+  if (now - lastAnswer_ < kAnswerEveryMs) return;
+  lastAnswer_ = now;
+  // Now and then the lines so far are drawn with the rest of the window, so staff see the scan
+  // move on and a list uncovered meanwhile is drawn again.
+  HWND list = controls_.Get(kListBox1);
+  const bool drawList = now - listDrawn_ >= kDrawListEveryMs;
+  if (drawList) {
+    listDrawn_ = now;
+    SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+  }
+  DispatchWaitingMessages();
+  if (drawList) SendMessageA(list, WM_SETREDRAW, FALSE, 0);
 }
 
 void StatusView::AddWaitingLine(const std::string& line) {

@@ -46,11 +46,17 @@ class StatusView : public BridgeView {
   void ClearWaitingList() override;
   void AddWaitingLine(const std::string& line) override;
   void EndWaitingList() override;
+  void BetweenOrders() override;
   void SetLastCheck(const std::string& text) override { controls_.SetText(kLabel7, text); }
   void SetClearAllEnabled(bool enabled) override { controls_.Enable(kSpeedButton2, enabled); }
 
  private:
   static constexpr UINT_PTR kTimer1Id = 1;
+  // How often a scan lets the window answer, and how often it draws the list so far (a few
+  // milliseconds under Wine): often enough to feel immediate, seldom enough to cost little next
+  // to the orders' own work.
+  static constexpr DWORD kAnswerEveryMs = 100;
+  static constexpr DWORD kDrawListEveryMs = 500;
 
   const Window& window_;
   MainBagControls& controls_;
@@ -58,5 +64,7 @@ class StatusView : public BridgeView {
   const std::string& linkField_;
   std::function<bool()> connectForStart_;
   bool timerRunning_ = false;
+  DWORD lastAnswer_ = 0;
+  DWORD listDrawn_ = 0;
   std::string trayStatusCaption_ = kTrayStatusAtStart;
 };

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr size_t kJvmBufferSize = 128;
-
 struct CreatedFile {
   UniqueFile handle;
   std::string path;
@@ -43,6 +41,20 @@ CreatedFile CreateExchangeFile(const Clock& clock, const std::string& folder,
   }
 }
 
+// Writes the text in one piece, then flushes and closes the file: 0, or the code of the first
+// failure. One write, not a buffer's worth at a time: under Wine each write costs a trip to the
+// Wine server, and a reader opening the file meanwhile finds it empty or whole, never cut at a
+// buffer's end.
+DWORD WriteWhole(CreatedFile& file, const std::string& text) {
+  DWORD written = 0;
+  if (!WriteFile(file.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+    return GetLastError();
+  if (written != text.size()) return ERROR_DISK_FULL;  // a short write is a full disk (Wine reports it so)
+  if (!FlushFileBuffers(file.handle.get())) return GetLastError();
+  if (!file.handle.Close()) return GetLastError();
+  return 0;
+}
+
 // Removes a file whose writing failed; the error that says why is thrown by the caller.
 void Discard(CreatedFile& file) {
   file.handle.reset();
@@ -54,18 +66,7 @@ void Discard(CreatedFile& file) {
 void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) {
   CreatedFile file = CreateExchangeFile(clock_, folder, dno, FILE_SHARE_READ,
                                         [](const std::string&, DWORD code) { return IoError(code); });
-  DWORD failure = 0;
-  for (size_t at = 0; at < text.size() && !failure; at += kJvmBufferSize) {
-    DWORD size = static_cast<DWORD>(std::min(kJvmBufferSize, text.size() - at));
-    DWORD written = 0;
-    if (!WriteFile(file.handle.get(), text.data() + at, size, &written, nullptr))
-      failure = GetLastError();
-    else if (written != size)
-      failure = ERROR_DISK_FULL;  // a short write is a full disk (Wine reports it so)
-  }
-  if (!failure && !FlushFileBuffers(file.handle.get())) failure = GetLastError();
-  if (!failure && !file.handle.Close()) failure = GetLastError();
-  if (failure) {
+  if (DWORD failure = WriteWhole(file, text)) {
     Discard(file);
     throw IoError(failure);
   }
@@ -76,11 +77,7 @@ void Win32ExchangeFiles::WriteLineFile(const std::string& folder, const std::str
   CreatedFile file = CreateExchangeFile(clock_, folder, dno, 0, [](const std::string& path, DWORD) {
     return Error(Format("Cannot create file %s", path.c_str()));
   });
-  std::string text = LineFileContent(lines);
-  DWORD written = 0;
-  bool ok = WriteFile(file.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-            written == text.size() && FlushFileBuffers(file.handle.get()) && file.handle.Close();
-  if (!ok) {
+  if (WriteWhole(file, LineFileContent(lines))) {
     Discard(file);
     throw Error("Stream write error");
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ class FakeView : public BridgeView {
     lines.push_back(line);
   }
   void EndWaitingList() override { waitingListOpen = false; }
+  // What the window does when it answers between two orders: whatever the test set up.
+  void BetweenOrders() override {
+    ++ordersAnswered;
+    if (onBetweenOrders) onBetweenOrders();
+  }
   void SetLastCheck(const std::string& text) override { lastCheck = text; }
   void SetClearAllEnabled(bool enabled) override { clearAllEnabled = enabled; }
 
@@ -74,4 +80,6 @@ class FakeView : public BridgeView {
   bool waitingListOpen = false;
   std::string lastCheck;
   bool clearAllEnabled = false;
+  int ordersAnswered = 0;
+  std::function<void()> onBetweenOrders;
 };
