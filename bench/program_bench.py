@@ -68,12 +68,8 @@ class PostgresTable:
 
     def fill(self, orders):
         self.hospital.reset()
-
-        def field(v):
-            return "\\N" if v is None else str(v)
-        data = "".join("\t".join(field(v) for v in row) + "\n" for row in rows(orders))
-        self.hospital._psql(("COPY MedicineBAG2 FROM STDIN;\n" + data + "\\.\n" + ";\n".join(INDEXES) +
-                             ";\nANALYZE MedicineBAG2;\n").encode())
+        self.hospital.copy(rows(orders))
+        self.hospital._psql((";\n".join(INDEXES) + ";\nANALYZE MedicineBAG2;\n").encode())
 
     def pending(self):
         return int(self.hospital.query("SELECT count(*) FROM MedicineBAG2 WHERE ST='1'"))

@@ -140,6 +140,14 @@ class PostgresHospital(Hospital):
         self._psql(b"INSERT INTO MedicineBAG2 VALUES (" + b", ".join(
             literal(v) for v in (sn, bsn, kind, st, family, machine, dno, data1)) + b");\n")
 
+    def copy(self, rows):
+        """Many rows at once, as (SN, BSN, KIND, ST, flag2, FLAG3, DNO, DATA1) tuples of plain
+        ASCII texts."""
+        def field(v):
+            return "\\N" if v is None else str(v)
+        data = "".join("\t".join(field(v) for v in row) + "\n" for row in rows)
+        self._psql(("COPY MedicineBAG2 FROM STDIN;\n" + data + "\\.\n").encode())
+
     def stop_server(self):
         subprocess.run([self.servers, "stop"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "app/statements.h"
@@ -284,6 +285,92 @@ TEST_F(BridgeTest, ClearAllMarksEverythingThenScans) {
   log.clear();
   EXPECT_THROW(bridge.ClearAll(), Error);
   EXPECT_EQ(log, (std::vector<std::string>{"run " + ClearAllPending("N", "1")}));
+}
+
+// The window answers between the orders of a scan; what it is asked there must neither enter a
+// second scan nor cut an order between its file and its marking.
+class BetweenOrdersTest : public BridgeTest {
+ protected:
+  BetweenOrdersTest() {
+    AddPendingOrder("1", "A1");
+    AddPendingOrder("2", "A2");
+    AddPendingOrder("3", "A3");
+  }
+  // Runs `action` once, when the window first answers (after the first order).
+  void AfterFirstOrder(std::function<void()> action) {
+    window.onBetweenOrders = [this, action] {
+      if (window.ordersAnswered == 1) action();
+    };
+  }
+  // The file and the two markings of one order, in that order.
+  std::vector<std::string> Order(const std::string& sn, const std::string& dno, bool file = true) {
+    std::vector<std::string> steps = {"open " + DetailQuery("N", "DNO", "1", dno, sn)};
+    if (file) steps.push_back("file " + dno);
+    steps.push_back("run " + MarkHeaderHandled(sn));
+    steps.push_back("run " + MarkDetailsHandled(sn));
+    return steps;
+  }
+  static std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  }
+  const std::string headers_ = "open " + HeaderQuery("N", "1");
+};
+
+TEST_F(BetweenOrdersTest, ATickOrAScanAskedMeanwhileIsNotRun) {
+  ToRunning();
+  AfterFirstOrder([this] {
+    EXPECT_TRUE(bridge.Scanning());
+    bridge.Tick();
+    bridge.Tick();
+  });
+  bridge.Tick();
+  EXPECT_FALSE(bridge.Scanning());
+  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), Order("2", "A2"), Order("3", "A3"), {"timer on"}}));
+  EXPECT_EQ(window.ordersAnswered, 3);
+  EXPECT_FALSE(window.waitingListOpen);
+}
+
+TEST_F(BetweenOrdersTest, APauseCountsFromTheNextOrder) {
+  ToRunning();
+  AfterFirstOrder([this] { bridge.StartPause(); });
+  bridge.Tick();
+  // Paused: listed and marked, no file.
+  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), Order("2", "A2", false), Order("3", "A3", false),
+                       {"timer on"}}));
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", "   1藥", "   1藥"}));
+}
+
+TEST_F(BetweenOrdersTest, AStopEndsTheScanAfterTheOrderAtHand) {
+  ToRunning();
+  AfterFirstOrder([this] { bridge.StopScan(); });
+  bridge.Tick();
+  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"timer on"}}));
+  EXPECT_FALSE(window.waitingListOpen);
+  // The rest wait for the next scan, which runs them whole.
+  log.clear();
+  bridge.Tick();
+  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), Order("2", "A2"), Order("3", "A3"), {"timer on"}}));
+
+  // Asked with no scan under way, it is forgotten.
+  bridge.StopScan();
+  log.clear();
+  bridge.Tick();
+  EXPECT_EQ(window.ordersAnswered, 1 + 3 + 3);
+}
+
+TEST_F(BetweenOrdersTest, AClearAllWaitsForTheScanToStopThenRuns) {
+  ToRunning();
+  AfterFirstOrder([this] {
+    bridge.ClearAll();
+    EXPECT_TRUE(bridge.Scanning());
+  });
+  bridge.Tick();
+  // No order it clears is written after it: the scan stops first, then the statement and a
+  // scan of what is left.
+  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"run " + ClearAllPending("N", "1"), headers_},
+                       Order("1", "A1"), Order("2", "A2"), Order("3", "A3"), {"timer on"}}));
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+"""A long scan, thousands of pending orders on the PostgreSQL server: the window answers while
+it runs, and a close asked for meanwhile takes effect between two orders, never between an
+order's file and its marking; started again, the program writes the rest, each order once."""
+import os
+import time
+
+import test_bridge
+from hospital import PostgresHospital
+from korva import big5
+
+ORDERS = 5000
+DETAILS = 2
+
+
+def pending_rows():
+    sn = 1
+    for order in range(ORDERS):
+        header = sn
+        dno = "L%05d" % order
+        yield (sn, None, "H", "1", "N", "1", dno, "H" * 177 + "BAG%05d" % order)
+        sn += 1
+        for _ in range(DETAILS):
+            yield (sn, header, "D", "1", "N", "1", dno, "detail of %s" % dno)
+            sn += 1
+
+
+class LongScanTest(test_bridge.BridgeTestCase):
+    Hospital = PostgresHospital
+
+    def marked_numbers(self, kind):
+        out = self.hospital.query("SELECT string_agg(DNO, ',') FROM MedicineBAG2 WHERE ST='2' AND KIND='%s'" % kind)
+        return set(out.decode().split(",")) if out else set()
+
+    def pending(self):
+        return int(self.hospital.query("SELECT count(*) FROM MedicineBAG2 WHERE ST='1'"))
+
+    def written(self):
+        """The order numbers of the files in the export folder, one entry per file."""
+        return [name.split("_")[0] for name in os.listdir(self.export)]
+
+    def test_the_window_answers_and_a_close_waits_for_the_order_at_hand(self):
+        self.hospital.copy(pending_rows())
+        program = self.start_running()
+        self.wait_for(lambda: len(os.listdir(self.export)) >= 300, "the scan to be under way")
+
+        # Mid-scan the window answers: a page switch, its texts, the status it shows.
+        program.show_page(1)
+        self.assertEqual(program.text("Label5"), big5("執行狀態 機台:1"))
+        program.show_page(2)
+        self.assertGreater(self.pending(), 0, "the scan ended before the window was tried")
+
+        program.close()
+        self.assertEqual(program.wait_exit(30), 0)
+        remaining = self.pending()
+        self.assertGreater(remaining, 0, "the scan ended before the close")
+        # Every order stands whole: written and marked, header and details, or not touched.
+        written = self.written()
+        self.assertEqual(len(written), len(set(written)))
+        self.assertEqual(set(written), self.marked_numbers("H"))
+        self.assertEqual(set(written), self.marked_numbers("D"))
+        self.assertEqual(remaining, (ORDERS - len(written)) * (1 + DETAILS))
+
+        # Started again, it writes the rest, and none twice.
+        program.start(env=self.hospital.env())
+        program.click("SpeedButton3")
+        deadline = time.time() + 120
+        while self.pending() > 0 and time.time() < deadline:
+            time.sleep(0.5)
+        self.assertEqual(self.pending(), 0)
+        written = self.written()
+        self.assertEqual(len(written), ORDERS)
+        self.assertEqual(len(set(written)), ORDERS)
