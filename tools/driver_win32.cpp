@@ -57,6 +57,8 @@
 //   korva-driver foreground               the class of the foreground window
 //   korva-driver toplevels                the classes of the program's visible top-level windows
 //   korva-driver endsession               send the log-off query to the main window and the icon
+//   korva-driver logoff                   the log-off's query, then its end, to the main window:
+//                                         the answer to the query, as for endsession
 //                                         window; prints both answers
 // Exit code 0 on success, 1 when something was not found, 2 on bad usage.
 #include <windows.h>
@@ -440,9 +442,16 @@ int Run(int argc, char** argv) {
     Print(ClassName(GetForegroundWindow()) + "\n");
     return 0;
   }
-  if (command == "toplevels" || command == "endsession") {
+  if (command == "toplevels" || command == "endsession" || command == "logoff") {
     HWND main = FindWindowA("Tmain_BAG", nullptr);
     if (!main) return Fail("no main window");
+    if (command == "logoff") {
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+      Print(std::to_string(answer) + "\n");
+      SendMessageTimeoutA(main, WM_ENDSESSION, answer != 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr);
+      return 0;
+    }
     if (command == "endsession") {
       for (HWND target : {main, FindWindowA(kTrayIconClass, nullptr)}) {
         DWORD_PTR answer = 0;

@@ -1,12 +1,12 @@
 """A long scan, thousands of pending orders on the PostgreSQL server: the window answers while
-it runs, and a close asked for meanwhile takes effect between two orders, never between an
-order's file and its marking; started again, the program writes the rest, each order once."""
+it runs, and a close or a log-off asked for meanwhile takes effect between two orders, never
+between an order's file and its marking; the rest are written later, each order once."""
 import os
 import time
 
 import test_bridge
 from hospital import PostgresHospital
-from korva import big5
+from korva import big5, driver, windows_path
 
 ORDERS = 5000
 DETAILS = 2
@@ -38,6 +38,15 @@ class LongScanTest(test_bridge.BridgeTestCase):
         """The order numbers of the files in the export folder, one entry per file."""
         return [name.split("_")[0] for name in os.listdir(self.export)]
 
+    def wait_until_handled(self):
+        deadline = time.time() + 120
+        while self.pending() > 0 and time.time() < deadline:
+            time.sleep(0.5)
+        self.assertEqual(self.pending(), 0)
+        written = self.written()
+        self.assertEqual(len(written), ORDERS)
+        self.assertEqual(len(set(written)), ORDERS)
+
     def test_the_window_answers_and_a_close_waits_for_the_order_at_hand(self):
         self.hospital.copy(pending_rows())
         program = self.start_running()
@@ -63,10 +72,17 @@ class LongScanTest(test_bridge.BridgeTestCase):
         # Started again, it writes the rest, and none twice.
         program.start(env=self.hospital.env())
         program.click("SpeedButton3")
-        deadline = time.time() + 120
-        while self.pending() > 0 and time.time() < deadline:
-            time.sleep(0.5)
-        self.assertEqual(self.pending(), 0)
-        written = self.written()
-        self.assertEqual(len(written), ORDERS)
-        self.assertEqual(len(set(written)), ORDERS)
+        self.wait_until_handled()
+
+    def test_a_log_off_ends_the_scan_between_two_orders(self):
+        stages = os.path.join(self.work, "stages.txt")
+        self.hospital.copy(pending_rows())
+        self.start_running(env={"KORVA_SCAN_STAGES": windows_path(stages)})
+        self.wait_for(lambda: len(os.listdir(self.export)) >= 300, "the scan to be under way")
+        self.assertEqual(driver("logoff"), b"1\n")
+        # The session did not really end here: the next tick goes on with the rest.
+        self.wait_until_handled()
+        with open(stages) as f:
+            scans = [int(line.split()[0].split("=")[1]) for line in f]
+        self.assertGreater(len(scans), 1, "the log-off did not end the scan")
+        self.assertEqual(sum(scans), ORDERS)
