@@ -3,7 +3,11 @@
 // and for each order its file created, written, flushed and closed before its rows are marked.
 // No window, no list, no checks beyond what keeps it honest.
 //
-//   korva-floor CONNECTION-STRING EXPORT-FOLDER
+//   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window]
+//
+// With --window it first opens a window (a list box in a frame, as the program has) and so
+// becomes a GUI process of Wine's, which the program necessarily is, without doing anything more
+// per order: the difference to the plain floor is what merely having a window costs.
 //
 // Prints one line: the number of orders, the seconds the scan took and the seconds of each
 // stage, in the form the program's own stage times take (KORVA_SCAN_STAGES).
@@ -64,8 +68,15 @@ std::string Text(SQLHSTMT statement, SQLUSMALLINT column) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: korva-floor CONNECTION-STRING EXPORT-FOLDER\n");
+    std::fprintf(stderr, "usage: korva-floor CONNECTION-STRING EXPORT-FOLDER [--window]\n");
     return 2;
+  }
+  if (argc > 3 && std::string(argv[3]) == "--window") {
+    HWND frame = CreateWindowA("STATIC", "korva-floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 380, 358, nullptr,
+                               nullptr, nullptr, nullptr);
+    CreateWindowA("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 8, 8, 300, 200, frame, nullptr, nullptr, nullptr);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
   }
   SQLHENV env = SQL_NULL_HANDLE;
   SQLHDBC dbc = SQL_NULL_HANDLE;

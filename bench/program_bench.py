@@ -10,9 +10,11 @@ so a folder left to fill makes every order slower than the one before, for the f
 for the program.
 
 The floor, bench/floor_win32.cpp, is a bare Win32 program that sends the same statements through
-the same ODBC driver and writes the same durable files, nothing else. The two run in turn, floor
-then program, on the same freshly filled table, RUNS times; the table shows per-order times as
-min/median/max and the ratio program/floor pair by pair.
+the same ODBC driver and writes the same durable files, nothing else. It runs twice: plain, and
+with a window of its own (--window), which makes it a GUI process of Wine's as the program is,
+with nothing more to do per order. The three run in turn on the same freshly filled table, RUNS
+times; the table shows per-order times as min/median/max and the program's ratios to both
+floors, pair by pair.
 
 The table has the keys a hospital's table has: SN the primary key, DNO and BSN indexed, so a
 detail query finds its rows without reading the whole table.
@@ -151,12 +153,13 @@ def stage_line(text):
     return {k: float(v) for k, v in fields.items()}
 
 
-def run_floor(table, orders, work):
+def run_floor(table, orders, work, window=False):
     export = tempfile.mkdtemp(dir=work)
     machine = PackagingMachine(export)
     env = {**os.environ, **table.env()}
+    argv = ["wine", FLOOR, table.floor_connection(), windows_path(export)] + (["--window"] if window else [])
     with tempfile.TemporaryFile() as out:
-        code = subprocess.run(["wine", FLOOR, table.floor_connection(), windows_path(export)], env=env, stdout=out,
+        code = subprocess.run(argv, env=env, stdout=out,
                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=900).returncode
         out.seek(0)
         text = out.read().decode(errors="replace")
@@ -228,29 +231,33 @@ def main():
             if reason:
                 raise SystemExit(reason)
             for orders in map(int, args.orders.split(",")):
-                floor, program, floorStages, programStages = [], [], [], []
+                floor, windowed, program, floorStages, programStages = [], [], [], [], []
                 for run in range(args.runs):
                     table.fill(orders)
                     floorStages.append(run_floor(table, orders, work))
                     floor.append(per_order_ms(floorStages[-1]))
                     table.fill(orders)
+                    windowed.append(per_order_ms(run_floor(table, orders, work, window=True)))
+                    table.fill(orders)
                     programStages.append(run_program(table, orders, work))
                     program.append(per_order_ms(programStages[-1]))
-                    print("  %s %d orders, run %d: floor %.3f ms/order, program %.3f ms/order (%.2fx)" % (
-                        backend, orders, run + 1, floor[-1], program[-1], program[-1] / floor[-1]), flush=True)
-                results.append((backend, orders, floor, program, floorStages, programStages))
+                    print("  %s %d orders, run %d: ms per order: floor %.3f, in a window %.3f, program %.3f "
+                          "(%.2fx, %.2fx)" % (backend, orders, run + 1, floor[-1], windowed[-1], program[-1],
+                                              program[-1] / floor[-1], program[-1] / windowed[-1]), flush=True)
+                results.append((backend, orders, floor, windowed, program, floorStages, programStages))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     print("\nms per order, min / median / max over %d runs; ratio program/floor pair by pair" % args.runs)
-    print("| database | orders | floor | program | program/floor |")
-    print("|---|---|---|---|---|")
-    for backend, orders, floor, program, _, _ in results:
-        ratios = [p / f for p, f in zip(program, floor)]
-        print("| %s | %d | %s | %s | %s |" % (backend, orders, summary(floor), summary(program), summary(ratios)))
+    print("| database | orders | floor | floor in a window | program | program / floor | program / floor in a window |")
+    print("|---|---|---|---|---|---|---|")
+    for backend, orders, floor, windowed, program, _, _ in results:
+        print("| %s | %d | %s | %s | %s | %s | %s |" % (
+            backend, orders, summary(floor), summary(windowed), summary(program),
+            summary([p / f for p, f in zip(program, floor)]), summary([p / w for p, w in zip(program, windowed)])))
 
     print("\nWhere an order's time goes, microseconds per order (median over the runs)")
-    for backend, orders, _, _, floorStages, programStages in results:
+    for backend, orders, _, _, _, floorStages, programStages in results:
         f = per_order_stages(floorStages)
         p = per_order_stages(programStages)
         print("%s, %d orders" % (backend, orders))
