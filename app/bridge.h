@@ -50,8 +50,8 @@ inline constexpr const char* kTrayStatusAtStart = "狀態: 未啟用";
 class Bridge {
  public:
   Bridge(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, const FileSystem& fileSystem,
-         BridgeView& view)
-      : engine_(engine), fileSystem_(fileSystem), view_(view), scanner_(engine, files, clock, view) {}
+         BridgeView& view, OrderRecord& record)
+      : engine_(engine), fileSystem_(fileSystem), view_(view), scanner_(engine, files, clock, view, record) {}
 
   OperatingState State() const { return state_; }
 

@@ -3,7 +3,8 @@
 
 #include "app/connection_profile.h"
 
-BridgeCore::BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view)
-    : bridge_(engine_, writer, clock, fileSystem, view) {
+BridgeCore::BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view,
+                       RecordFile& recordFile)
+    : record_(recordFile, fileSystem), bridge_(engine_, writer, clock, fileSystem, view, record_) {
   InitConnection(database_);
 }

@@ -1,23 +1,28 @@
 // The bridge wired up: the connection Database1 as it is when the program starts, the engine
-// over it, and the bridge that scans through that engine with the window's clock, file system,
-// exchange-file writer and view. The main window owns one for the whole run.
+// over it, the record of orders in flight, and the bridge that scans through that engine with
+// the window's clock, file system, exchange-file writer and view. The main window owns one for
+// the whole run.
 #pragma once
 
 #include "app/bridge.h"
 #include "app/odbc_order_engine.h"
+#include "app/order_record.h"
 #include "db/database.h"
 
 class BridgeCore {
  public:
-  BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view);
+  BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view,
+             RecordFile& recordFile);
   BridgeCore(const BridgeCore&) = delete;
   BridgeCore& operator=(const BridgeCore&) = delete;
 
   Database& Connection() { return database_; }
   Bridge& Operation() { return bridge_; }
+  OrderRecord& Record() { return record_; }
 
  private:
   Database database_;  // Database1
   OdbcOrderEngine engine_{database_};
+  OrderRecord record_;
   Bridge bridge_;
 };

@@ -1,6 +1,7 @@
 // Exchange files: what the packaging machine's software reads, one file per order header.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,13 @@ std::string LineFileContent(const std::vector<std::string>& lines);
 // replacing one), writes it whole, puts it on disk and closes it, or throws.
 class ExchangeFileSink {
  public:
+  // Told the file's full name just before the file is created (each time a name is tried), so
+  // that a file a crash cuts short can be found and removed afterwards. May be empty.
+  using BeforeCreate = std::function<void(const std::string& path)>;
+
   virtual ~ExchangeFileSink() = default;
-  virtual void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) = 0;
-  virtual void WriteLineFile(const std::string& folder, const std::string& dno,
-                             const std::vector<std::string>& lines) = 0;
+  virtual void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
+                            const BeforeCreate& beforeCreate) = 0;
+  virtual void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines,
+                             const BeforeCreate& beforeCreate) = 0;
 };

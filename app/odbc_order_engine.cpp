@@ -2,6 +2,7 @@
 #include "app/odbc_order_engine.h"
 
 #include "db/query.h"
+#include "db/transaction.h"
 
 namespace {
 
@@ -29,4 +30,10 @@ std::unique_ptr<OrderResult> OdbcOrderEngine::Open(const std::string& sql) {
 void OdbcOrderEngine::Run(const std::string& sql) {
   Query statement(database_);
   statement.RunStatement(sql);
+}
+
+void OdbcOrderEngine::RunTogether(const std::vector<std::string>& statements) {
+  Transaction transaction(database_);
+  for (const std::string& sql : statements) Run(sql);
+  transaction.Commit();
 }

@@ -10,6 +10,7 @@ class OdbcOrderEngine : public OrderEngine {
   explicit OdbcOrderEngine(Database& database) : database_(database) {}
   std::unique_ptr<OrderResult> Open(const std::string& sql) override;
   void Run(const std::string& sql) override;
+  void RunTogether(const std::vector<std::string>& statements) override;
   void DropConnection() override { database_.SetConnected(false); }
 
  private:

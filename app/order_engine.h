@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class OrderResult {
  public:
@@ -20,6 +21,9 @@ class OrderEngine {
   virtual ~OrderEngine() = default;
   virtual std::unique_ptr<OrderResult> Open(const std::string& sql) = 0;
   virtual void Run(const std::string& sql) = 0;
+  // Runs the statements in order as one transaction: all of them take effect, or, when one
+  // fails (or the program or the connection dies before the end), none.
+  virtual void RunTogether(const std::vector<std::string>& statements) = 0;
   // Closes the connection, so that the next query connects afresh.
   virtual void DropConnection() = 0;
 };

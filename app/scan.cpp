@@ -105,7 +105,7 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
   }
 
   const bool running = settings.state() == OperatingState::kRunning;
-  const bool alreadyWritten = writtenNotMarked_.count(sn) > 0;
+  const bool alreadyWritten = record_.Written(sn);
   stages_.Lap(ScanStage::kHeaderFields);
   std::unique_ptr<OrderResult> details = engine_.Open(
       DetailQuery(settings.family, settings.linkField, settings.machineNumber(), dno, sn));
@@ -118,22 +118,20 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
   stages_.Lap(ScanStage::kWaitingLine);
 
   if (running && !alreadyWritten) {
+    const ExchangeFileSink::BeforeCreate begun = [this, &sn](const std::string& path) { record_.FileBegun(sn, path); };
     if (settings.family == kFamilyJvm) {
-      files_.WriteJvmFile(settings.exportDir(), dno, JvmFileContent(data1, detailTexts));
-      writtenNotMarked_.insert(sn);
+      files_.WriteJvmFile(settings.exportDir(), dno, JvmFileContent(data1, detailTexts), begun);
+      record_.FileWritten(sn);
     } else if (!detailTexts.empty()) {
-      files_.WriteLineFile(settings.exportDir(), dno, LineFileLines(data1, detailTexts));
-      writtenNotMarked_.insert(sn);
+      files_.WriteLineFile(settings.exportDir(), dno, LineFileLines(data1, detailTexts), begun);
+      record_.FileWritten(sn);
     }
   }
   stages_.Lap(ScanStage::kFile);
 
   if (settings.state() == OperatingState::kDisconnected) return;  // waits for Running
-  engine_.Run(MarkHeaderHandled(sn));
-  // Marked: the header is no longer pending, so an order the hospital places again under this
-  // SN is a new one and gets a file of its own, even if marking the details fails below.
-  writtenNotMarked_.erase(sn);
-  stages_.Lap(ScanStage::kMarkHeader);
-  engine_.Run(MarkDetailsHandled(sn));
-  stages_.Lap(ScanStage::kMarkDetails);
+  // Together: a header marked without its details would leave them pending for good.
+  engine_.RunTogether({MarkHeaderHandled(sn), MarkDetailsHandled(sn)});
+  stages_.Lap(ScanStage::kMarking);
+  record_.Marked(sn);
 }

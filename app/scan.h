@@ -1,9 +1,11 @@
 // One scan of the order table: the pending headers of this family and machine are listed in the
 // waiting list, get their exchange files (Running only) and are marked handled.
 //
-// Against the plain cycle, three guards keep an order from being packed twice or never:
-// - a header whose file was written but whose marking failed is not written again by a later
-//   scan of the same run; only its marking is retried;
+// Against the plain cycle, four guards keep an order from being packed twice or never:
+// - an order's file and its marking are kept in a durable record (see OrderRecord): a header
+//   whose file was written but whose marking failed is not written again, by a later scan or
+//   after a restart; only its marking is retried;
+// - a header and its details are marked together, in one transaction, or not at all;
 // - a header whose SN is not an integer cannot be marked, and one whose order number cannot name
 //   a file (a separator, a device name, too long) can never be written: either gets no file and
 //   no statement, is listed with a marker that says why, and the scan goes on past it;
@@ -11,13 +13,13 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <string>
 
 #include "app/clock.h"
 #include "app/exchange_file.h"
 #include "app/operating_state.h"
 #include "app/order_engine.h"
+#include "app/order_record.h"
 #include "app/scan_stages.h"
 
 class ScanView {
@@ -63,8 +65,8 @@ class Scanner {
  public:
   enum class Outcome { kDone, kHeaderQueryFailed };
 
-  Scanner(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, ScanView& view)
-      : engine_(engine), files_(files), clock_(clock), view_(view) {}
+  Scanner(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, ScanView& view, OrderRecord& record)
+      : engine_(engine), files_(files), clock_(clock), view_(view), record_(record) {}
 
   // Errors after the header query (details, a file, an update) are thrown: the scan ends there.
   // A scan asked for while one is under way (from the window, between two orders) is not run:
@@ -83,8 +85,7 @@ class Scanner {
   ExchangeFileSink& files_;
   const Clock& clock_;
   ScanView& view_;
-  // SNs whose exchange file is on disk but whose rows are not yet marked handled.
-  std::set<std::string> writtenNotMarked_;
+  OrderRecord& record_;
   bool scanning_ = false;
   bool stopAsked_ = false;
   ScanStageTimes stages_;

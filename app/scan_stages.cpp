@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr const char* kStageNames[] = {"header_query", "header_fields", "detail_query", "waiting_line", "file",
-                                       "mark_header",  "mark_details",  "between_orders", "list_drawing"};
+constexpr const char* kStageNames[] = {"header_query", "header_fields",  "detail_query", "waiting_line",
+                                       "file",         "marking",        "between_orders", "list_drawing"};
 static_assert(sizeof(kStageNames) / sizeof(kStageNames[0]) == static_cast<size_t>(ScanStage::kCount));
 
 }  // namespace

@@ -3,7 +3,7 @@
 // same. Each scan that found orders appends one line to the file:
 //
 //   orders=N total=SECONDS header_query=SECONDS header_fields=... detail_query=... file=...
-//   mark_header=... mark_details=... waiting_line=... between_orders=... list_drawing=...
+//   marking=... waiting_line=... between_orders=... list_drawing=...
 #pragma once
 
 #include <array>
@@ -16,8 +16,7 @@ enum class ScanStage {
   kDetailQuery,    // the order's details, read whole
   kWaitingLine,    // the order's line added to the waiting list
   kFile,           // its exchange file created, written, flushed and closed
-  kMarkHeader,
-  kMarkDetails,
+  kMarking,        // the header and its details marked, in one transaction
   kBetweenOrders,  // the window answering between two orders
   kListDrawing,    // the waiting list drawn once the scan ends
   kCount

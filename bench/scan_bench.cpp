@@ -38,10 +38,11 @@ struct FixedClock : Clock {
 class DiskFiles : public ExchangeFileSink {
  public:
   explicit DiskFiles(std::string folder) : folder_(std::move(folder)) {}
-  void WriteJvmFile(const std::string&, const std::string& dno, const std::string& text) override {
+  void WriteJvmFile(const std::string&, const std::string& dno, const std::string& text, const BeforeCreate&) override {
     Write(dno, text);
   }
-  void WriteLineFile(const std::string&, const std::string& dno, const std::vector<std::string>& lines) override {
+  void WriteLineFile(const std::string&, const std::string& dno, const std::vector<std::string>& lines,
+                     const BeforeCreate&) override {
     Write(dno, LineFileContent(lines));
   }
 
@@ -54,6 +55,31 @@ class DiskFiles : public ExchangeFileSink {
     close(fd);
   }
   std::string folder_;
+};
+
+// The record of orders in flight on disk, each durable change flushed as the program's is.
+class DiskRecord : public RecordFile {
+ public:
+  explicit DiskRecord(const std::string& path) : fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {
+    if (fd_ < 0) throw Error("cannot open " + path);
+  }
+  ~DiskRecord() override { close(fd_); }
+  std::string Read() override { return ""; }
+  void Append(const std::string& bytes, bool durable) override {
+    if (write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || (durable && fsync(fd_) != 0))
+      throw Error("cannot write the record");
+  }
+  void Replace(const std::string&) override {
+    if (ftruncate(fd_, 0) != 0 || fsync(fd_) != 0) throw Error("cannot start the record afresh");
+  }
+
+ private:
+  int fd_;
+};
+
+struct NoFiles : FileSystem {
+  bool DirectoryExists(const std::string&) const override { return true; }
+  bool RemoveFile(const std::string&) const override { return true; }
 };
 
 struct NullView : ScanView {
@@ -119,7 +145,10 @@ int Run(int argc, char** argv) {
   DiskFiles files(folder);
   NullView view;
   FixedClock clock;
-  Scanner scanner(engine, files, clock, view);
+  DiskRecord recordFile(folder + "/record");
+  NoFiles fileSystem;
+  OrderRecord record(recordFile, fileSystem);
+  Scanner scanner(engine, files, clock, view, record);
   ScanSettings settings;
   settings.family = "N";
   settings.linkField = "DNO";

@@ -148,6 +148,11 @@ void MainBag::FormCreate() {
   controls_.SetText(kMemo1, HelpText(controls_.Text(kEdit5)));
   linkField_ = LinkFieldFor(settings_.LinkModeIndex());
   MoveWindow(Handle(), settings.left, settings.top, settings.width, settings.height, TRUE);
+
+  // Last, so that a record that cannot be opened costs nothing else of the start-up: the bridge
+  // then writes no file at all (each scan says why) rather than files it cannot account for.
+  platform_.recordFile.Open(programDir + RecordFileName(exe.fileName));
+  core_.Record().Recover();
 }
 
 void MainBag::ShowFamilyLabel() {

@@ -24,11 +24,13 @@ struct CreatedFile {
 // error code into the writer's own error.
 CreatedFile CreateExchangeFile(const Clock& clock, const std::string& folder,
                                const std::string& dno, DWORD share,
-                               const std::function<Error(const std::string& path, DWORD code)>& fail) {
+                               const std::function<Error(const std::string& path, DWORD code)>& fail,
+                               const ExchangeFileSink::BeforeCreate& beforeCreate) {
   for (;;) {
     LocalTime time = clock.Now();
     std::string path = ExchangeFileName(folder, dno, time);
     if (!IsSafeFileNamePart(dno)) throw fail(path, ERROR_INVALID_NAME);
+    if (beforeCreate) beforeCreate(path);
     UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file) return {std::move(file), path};
     DWORD code = GetLastError();
@@ -63,9 +65,10 @@ void Discard(CreatedFile& file) {
 
 }  // namespace
 
-void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) {
-  CreatedFile file = CreateExchangeFile(clock_, folder, dno, FILE_SHARE_READ,
-                                        [](const std::string&, DWORD code) { return IoError(code); });
+void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
+                                      const BeforeCreate& beforeCreate) {
+  CreatedFile file = CreateExchangeFile(
+      clock_, folder, dno, FILE_SHARE_READ, [](const std::string&, DWORD code) { return IoError(code); }, beforeCreate);
   if (DWORD failure = WriteWhole(file, text)) {
     Discard(file);
     throw IoError(failure);
@@ -73,10 +76,11 @@ void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::stri
 }
 
 void Win32ExchangeFiles::WriteLineFile(const std::string& folder, const std::string& dno,
-                                       const std::vector<std::string>& lines) {
-  CreatedFile file = CreateExchangeFile(clock_, folder, dno, 0, [](const std::string& path, DWORD) {
-    return Error(Format("Cannot create file %s", path.c_str()));
-  });
+                                       const std::vector<std::string>& lines, const BeforeCreate& beforeCreate) {
+  CreatedFile file = CreateExchangeFile(
+      clock_, folder, dno, 0,
+      [](const std::string& path, DWORD) { return Error(Format("Cannot create file %s", path.c_str())); },
+      beforeCreate);
   if (WriteWhole(file, LineFileContent(lines))) {
     Discard(file);
     throw Error("Stream write error");

@@ -10,9 +10,11 @@ class Win32ExchangeFiles : public ExchangeFileSink {
   explicit Win32ExchangeFiles(const Clock& clock) : clock_(clock) {}
 
   // Through a 128-byte buffer; errors are input/output errors by platform code.
-  void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) override;
+  void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
+                    const BeforeCreate& beforeCreate) override;
   // In one request; "Cannot create file %s" or "Stream write error".
-  void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines) override;
+  void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines,
+                     const BeforeCreate& beforeCreate) override;
 
  private:
   const Clock& clock_;

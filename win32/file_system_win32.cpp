@@ -26,3 +26,9 @@ void EnsureDirectory(const std::string& path) {
   if (DirectoryExists(path)) return;
   if (!CreateDirectoryA(path.c_str(), nullptr)) throw IoError(GetLastError());
 }
+
+bool Win32FileSystem::RemoveFile(const std::string& path) const {
+  if (DeleteFileA(path.c_str())) return true;
+  const DWORD code = GetLastError();
+  return code == ERROR_FILE_NOT_FOUND;  // a missing folder is not "gone": it may come back
+}

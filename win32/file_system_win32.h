@@ -16,4 +16,5 @@ void EnsureDirectory(const std::string& path);
 class Win32FileSystem : public FileSystem {
  public:
   bool DirectoryExists(const std::string& path) const override { return ::DirectoryExists(path); }
+  bool RemoveFile(const std::string& path) const override;
 };

@@ -1,13 +1,15 @@
-// The bridge's seams on Windows, together: the system clock, the file system, and the writer of
-// exchange files, which names each file by that clock.
+// The bridge's seams on Windows, together: the system clock, the file system, the writer of
+// exchange files, which names each file by that clock, and the record of orders in flight.
 #pragma once
 
 #include "win32/clock_win32.h"
 #include "win32/exchange_file_win32.h"
 #include "win32/file_system_win32.h"
+#include "win32/record_file_win32.h"
 
 struct Win32Platform {
   Win32Clock clock;
   Win32FileSystem fileSystem;
   Win32ExchangeFiles writer{clock};
+  Win32RecordFile recordFile;
 };

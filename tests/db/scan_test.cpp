@@ -9,7 +9,9 @@
 #include "app/odbc_order_engine.h"
 #include "backends.h"
 #include "fakes/fake_clock.h"
+#include "fakes/fake_file_system.h"
 #include "fakes/fake_view.h"
+#include "fakes/memory_record_file.h"
 #include "fakes/recording_sink.h"
 
 namespace {
@@ -72,7 +74,10 @@ class ScanTest : public testing::TestWithParam<const Backend*> {
   FakeView view;
   RecordingSink sink;
   FakeClock clock;  // 2022-01-21 14:03:09
-  Scanner scanner{engine, sink, clock, view};
+  FakeFileSystem fileSystem;
+  MemoryRecordFile recordFile;
+  OrderRecord record{recordFile, fileSystem};
+  Scanner scanner{engine, sink, clock, view, record};
   OperatingState currentState = OperatingState::kRunning;
 };
 
@@ -188,22 +193,50 @@ TEST_P(ScanTest, AHeaderMarkedLateIsNotWrittenTwice) {
   EXPECT_EQ(St(2), "2");
 }
 
-TEST_P(ScanTest, AHeaderMarkedWhoseDetailsWereRefusedIsANewOrderWhenPlacedAgain) {
+TEST_P(ScanTest, AHeaderAndItsDetailsAreMarkedTogetherOrNotAtAll) {
   Insert("1", "NULL", "H", "N", "1", "A1", "first");
   Insert("2", "1", "D", "N", "1", "A1", "d");
-  RefuseUpdatesOf(2);  // the detail row
+  Insert("3", "1", "D", "N", "1", "A1", "e");
+  RefuseUpdatesOf(3);  // the second detail row
   EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
-  EXPECT_EQ(St(1), "2");  // the header is marked, its detail is not
+  EXPECT_EQ(St(1), "1");  // the header's marking is undone with the details'
   EXPECT_EQ(St(2), "1");
+  EXPECT_EQ(St(3), "1");
   ASSERT_EQ(sink.files.size(), 1u);
 
-  // The hospital places the order again under the same SN: it is written again.
   Query(db).RunStatement("DELETE FROM Refuse");
-  Query(db).RunStatement("Update MedicineBAG2 Set ST='1' where SN=1");
   scanner.Scan(Settings("N", OperatingState::kRunning));
-  EXPECT_EQ(sink.files.size(), 2u);
+  EXPECT_EQ(sink.files.size(), 1u);  // only marked now
   EXPECT_EQ(St(1), "2");
   EXPECT_EQ(St(2), "2");
+  EXPECT_EQ(St(3), "2");
+  // Automatic commit is back: a statement on its own takes effect at once.
+  Query(db).RunStatement("Update MedicineBAG2 Set ST='1' where SN=3");
+  Database other;
+  GetParam()->configure(other, "quillmar");
+  Query seen(other);
+  seen.OpenResult("select ST from MedicineBAG2 where SN=3");
+  EXPECT_EQ(seen.ColumnText("ST"), "1");
+}
+
+TEST_P(ScanTest, AnOrderWrittenButNotMarkedIsNeverWrittenAgainAcrossRestarts) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "first");
+  RefuseUpdatesOf(1);
+  for (int start = 0; start < 4; ++start) {
+    // Each start reads the record anew, as the program does.
+    OrderRecord restarted(recordFile, fileSystem);
+    restarted.Recover();
+    Scanner scanner(engine, sink, clock, view, restarted);
+    EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  }
+  EXPECT_EQ(sink.files.size(), 1u);
+  Query(db).RunStatement("DELETE FROM Refuse");
+  OrderRecord restarted(recordFile, fileSystem);
+  restarted.Recover();
+  Scanner(engine, sink, clock, view, restarted).Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(St(1), "2");
+  EXPECT_EQ(restarted.InFlight(), 0u);
 }
 
 TEST_P(ScanTest, AHeaderWithoutAUsableSnIsSkippedNotBlocking) {

@@ -1,4 +1,4 @@
-// A file system that has exactly the folders the test names.
+// A file system that has exactly the folders and files the test names.
 #pragma once
 
 #include <set>
@@ -8,5 +8,12 @@
 
 struct FakeFileSystem : FileSystem {
   bool DirectoryExists(const std::string& path) const override { return directories.count(path) > 0; }
+  bool RemoveFile(const std::string& path) const override {
+    if (stuck.count(path)) return false;
+    files.erase(path);
+    return true;
+  }
   std::set<std::string> directories;
+  mutable std::set<std::string> files;  // files there are, for a test that asks
+  std::set<std::string> stuck;          // files that cannot be removed
 };

@@ -12,14 +12,18 @@ struct RecordingSink : ExchangeFileSink {
   RecordingSink() = default;
   explicit RecordingSink(std::vector<std::string>& sharedLog) : log(&sharedLog) {}
 
-  void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text) override {
+  void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
+                    const BeforeCreate& beforeCreate) override {
+    if (beforeCreate) beforeCreate(folder + "\\" + dno + ".txt");
     if (failNext) {
       failNext = false;
       throw Error("I/O error 32");
     }
     Record(folder, dno, text);
   }
-  void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines) override {
+  void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines,
+                     const BeforeCreate& beforeCreate) override {
+    if (beforeCreate) beforeCreate(folder + "\\" + dno + ".txt");
     Record(folder, dno, LineFileContent(lines));
   }
 

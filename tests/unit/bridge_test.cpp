@@ -13,6 +13,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_view.h"
+#include "fakes/memory_record_file.h"
 #include "fakes/recording_sink.h"
 
 namespace {
@@ -33,6 +34,11 @@ class ScriptedEngine : public OrderEngine {
   void Run(const std::string& sql) override {
     log_.push_back("run " + sql);
     if (!runError.empty()) throw Error(runError);
+  }
+  // Logged statement by statement; a failing statement fails them all (nothing to roll back
+  // in a script).
+  void RunTogether(const std::vector<std::string>& statements) override {
+    for (const std::string& sql : statements) Run(sql);
   }
   void DropConnection() override { ++dropped_; }
 
@@ -88,7 +94,9 @@ class BridgeTest : public testing::Test {
   FakeClock clock;
   FakeFileSystem fileSystem;
   FakeView window{log};
-  Bridge bridge{engine, files, clock, fileSystem, window};
+  MemoryRecordFile recordFile;
+  OrderRecord record{recordFile, fileSystem};
+  Bridge bridge{engine, files, clock, fileSystem, window, record};
 };
 
 TEST_F(BridgeTest, OnePressConnectsAndRuns) {
@@ -204,7 +212,7 @@ TEST_F(BridgeTest, ATickErrorRestartsTheTimerFirstAndIsShownOnlyWithoutAnOpenBox
 
 TEST_F(BridgeTest, AFailedHeaderQueryDropsToDisconnectedAndReconnects) {
   for (bool pausedBefore : {false, true}) {
-    Bridge own(engine, files, clock, fileSystem, window);
+    Bridge own(engine, files, clock, fileSystem, window, record);
     dropped = 0;
     own.StartPause();
     if (pausedBefore) own.StartPause();

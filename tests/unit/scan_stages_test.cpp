@@ -46,7 +46,7 @@ TEST(ScanStageTimesTest, OneLinePerScanWithOrders) {
     ++count;
     EXPECT_EQ(line.rfind("orders=3 total=", 0), 0u) << line;  // counted afresh each scan
     for (const char* name : {" header_query=", " header_fields=", " detail_query=", " waiting_line=", " file=",
-                             " mark_header=", " mark_details=", " between_orders=", " list_drawing="})
+                             " marking=", " between_orders=", " list_drawing="})
       EXPECT_NE(line.find(name), std::string::npos) << name;
   }
   EXPECT_EQ(count, 2);

@@ -26,10 +26,10 @@ TEST(ExchangeFileWin32Test, JvmAndLineFilesByteForByte) {
   clock.time = {2022, 1, 21, 9, 5, 7};
   Win32ExchangeFiles files(clock);
   std::string big(300, 'x');  // more than two 128-byte buffers
-  files.WriteJvmFile(Folder(dir), "A123", JvmFileContent("許功蓋" + big, {"a", "b"}));
+  files.WriteJvmFile(Folder(dir), "A123", JvmFileContent("許功蓋" + big, {"a", "b"}), {});
   EXPECT_EQ(dir.ReadFile("A123_090507.txt"), "|JVPHEAD|許功蓋" + big + "|JVPEND||JVMHEAD|ab|JVMEND|");
   clock.time.second = 8;
-  files.WriteLineFile(Folder(dir), "B1", LineFileLines("H", {"a", "b"}));
+  files.WriteLineFile(Folder(dir), "B1", LineFileLines("H", {"a", "b"}), {});
   EXPECT_EQ(dir.ReadFile("B1_090508.txt"), "Ha\r\nHb\r\n");
 }
 
@@ -49,7 +49,7 @@ TEST(ExchangeFileWin32Test, ATakenNameIsNeverReplaced) {
   } clock;
   clock.time = now;
   Win32ExchangeFiles files(clock);
-  files.WriteJvmFile(Folder(dir), "A1", "new order");
+  files.WriteJvmFile(Folder(dir), "A1", "new order", {});
   EXPECT_EQ(dir.ReadFile(ExchangeFileName("", "A1", now).substr(1)), "older order");
   EXPECT_EQ(Files(dir).size(), 2u);
 }
@@ -69,9 +69,9 @@ TEST(ExchangeFileWin32Test, Failures) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     try {
       if (cases[i].jvm)
-        files.WriteJvmFile(cases[i].folder, cases[i].dno, "x");
+        files.WriteJvmFile(cases[i].folder, cases[i].dno, "x", {});
       else
-        files.WriteLineFile(cases[i].folder, cases[i].dno, {"x"});
+        files.WriteLineFile(cases[i].folder, cases[i].dno, {"x"}, {});
       ADD_FAILURE() << i << ": no error";
     } catch (const Error& error) {
       EXPECT_EQ(error.what(), cases[i].message) << i;
@@ -81,7 +81,7 @@ TEST(ExchangeFileWin32Test, Failures) {
   // A file where the export folder should be.
   dir.WriteFile("notafolder", "x");
   try {
-    files.WriteJvmFile(Folder(dir) + "\\notafolder", "A1", "x");
+    files.WriteJvmFile(Folder(dir) + "\\notafolder", "A1", "x", {});
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "Invalid filename");

@@ -1,0 +1,31 @@
+// A transaction on the connection, with automatic commit off for its length.
+#include "db/transaction.h"
+
+#include "db/database.h"
+
+namespace {
+
+SQLRETURN SetAutocommit(SQLHDBC connection, bool on) {
+  return SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                           0);
+}
+
+}  // namespace
+
+Transaction::Transaction(Database& database) : database_(database) {
+  database_.SetConnected(true);
+  Check(SetAutocommit(database_.Handle(), false), SQL_HANDLE_DBC, database_.Handle());
+}
+
+Transaction::~Transaction() {
+  SQLHDBC connection = database_.Handle();
+  if (!connection) return;  // closed meanwhile: the server has dropped what was not committed
+  if (open_) SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
+  SetAutocommit(connection, true);
+}
+
+void Transaction::Commit() {
+  Check(SQLEndTran(SQL_HANDLE_DBC, database_.Handle(), SQL_COMMIT), SQL_HANDLE_DBC, database_.Handle());
+  open_ = false;
+}

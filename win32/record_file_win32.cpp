@@ -1,0 +1,67 @@
+// The record file: appended to through a handle kept open, flushed when a change must be on
+// disk; replaced whole through a new file moved over the old one, which is atomic.
+#include "win32/record_file_win32.h"
+
+#include <windows.h>
+
+#include "base/error.h"
+
+namespace {
+
+void WriteAll(HANDLE file, const std::string& bytes) {
+  DWORD written = 0;
+  if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) throw IoError(GetLastError());
+  if (written != bytes.size()) throw IoError(ERROR_DISK_FULL);
+}
+
+}  // namespace
+
+void Win32RecordFile::Open(const std::string& path) {
+  path_ = path;
+  Reopen();
+}
+
+void Win32RecordFile::Reopen() {
+  file_.reset();
+  // Kept from other writers; readable by anyone who wants to look.
+  UniqueFile file(CreateFileA(path_.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) throw IoError(GetLastError());
+  file_ = std::move(file);
+}
+
+std::string Win32RecordFile::Read() {
+  if (!file_) throw Error("The order record is not open");
+  std::string text;
+  if (SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) throw IoError(GetLastError());
+  char buffer[4096];
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file_.get(), buffer, sizeof(buffer), &read, nullptr)) throw IoError(GetLastError());
+    if (read == 0) return text;
+    text.append(buffer, read);
+  }
+}
+
+void Win32RecordFile::Append(const std::string& bytes, bool durable) {
+  if (!file_) throw Error("The order record is not open");
+  WriteAll(file_.get(), bytes);  // opened for appending only: always at the end
+  if (durable && !FlushFileBuffers(file_.get())) throw IoError(GetLastError());
+}
+
+void Win32RecordFile::Replace(const std::string& bytes) {
+  if (!file_) throw Error("The order record is not open");
+  const std::string fresh = path_ + ".new";
+  {
+    UniqueFile file(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) throw IoError(GetLastError());
+    WriteAll(file.get(), bytes);
+    if (!FlushFileBuffers(file.get())) throw IoError(GetLastError());
+    if (!file.Close()) throw IoError(GetLastError());
+  }
+  file_.reset();
+  const bool moved = MoveFileExA(fresh.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  const DWORD code = moved ? 0 : GetLastError();
+  Reopen();
+  if (!moved) throw IoError(code);
+}

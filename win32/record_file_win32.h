@@ -1,0 +1,25 @@
+// The record of orders in flight as a file beside the program. It is opened once the program
+// knows where it lives; until then, and when it cannot be opened, every change to it fails, so
+// no exchange file is written that the record could not account for.
+#pragma once
+
+#include <string>
+
+#include "app/record_file.h"
+#include "win32/handles_win32.h"
+
+class Win32RecordFile : public RecordFile {
+ public:
+  // Opens the file, making it when there is none; throws the input/output error of a failure.
+  void Open(const std::string& path);
+
+  std::string Read() override;
+  void Append(const std::string& bytes, bool durable) override;
+  void Replace(const std::string& bytes) override;
+
+ private:
+  void Reopen();
+
+  std::string path_;
+  UniqueFile file_;
+};
