@@ -12,6 +12,7 @@ class QueryResult : public OrderResult {
   void Open(const std::string& sql) { query_.OpenResult(sql); }
   bool AtEnd() const override { return query_.AtEnd(); }
   void Next() override { query_.NextRow(); }
+  void Rewind() override { query_.FirstRow(); }
   std::string Text(const std::string& column) const override { return query_.ColumnText(column); }
   long RowCount() const override { return query_.RowCount(); }
 

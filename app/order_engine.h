@@ -12,6 +12,8 @@ class OrderResult {
   virtual ~OrderResult() = default;
   virtual bool AtEnd() const = 0;
   virtual void Next() = 0;
+  // Back to the first row: a result is read whole, so it can be walked more than once.
+  virtual void Rewind() = 0;
   virtual std::string Text(const std::string& column) const = 0;
   virtual long RowCount() const = 0;
 };

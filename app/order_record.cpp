@@ -104,6 +104,13 @@ void OrderRecord::Marked(const std::string& sn) {
   }
 }
 
+void OrderRecord::KeepOnlyPending(const std::set<std::string>& pendingSns) {
+  std::vector<std::string> marked;
+  for (const auto& [sn, order] : orders_)
+    if (order.written && !pendingSns.count(sn)) marked.push_back(sn);
+  for (const std::string& sn : marked) Marked(sn);
+}
+
 bool OrderRecord::Written(const std::string& sn) const {
   auto it = orders_.find(sn);
   return it != orders_.end() && it->second.written;

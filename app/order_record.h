@@ -17,6 +17,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ class OrderRecord {
   // The order's rows are marked; forgetting it needs no haste (a record that still says
   // "written" only makes a later scan mark the order again, which changes nothing).
   void Marked(const std::string& sn);
+
+  // A scan's header query has found the orders still pending: an order recorded written that is
+  // not among them has been marked (a crash came between its marking and its forgetting, or the
+  // hospital marked it), and is forgotten, so that an order placed again under its SN is a new
+  // one.
+  void KeepOnlyPending(const std::set<std::string>& pendingSns);
 
   // Its file is complete on disk and its rows are not yet marked.
   bool Written(const std::string& sn) const;

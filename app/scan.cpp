@@ -1,6 +1,7 @@
 // The scan of the order table.
 #include "app/scan.h"
 
+#include <set>
 #include <vector>
 
 #include "app/family.h"
@@ -75,6 +76,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     return Outcome::kHeaderQueryFailed;
   }
   stages_.Lap(ScanStage::kHeaderQuery);
+  ForgetOrdersNoLongerPending(*headers);
   if (headers->AtEnd()) {
     view_.SetClearAllEnabled(false);
     return Outcome::kDone;
@@ -88,6 +90,14 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   }
   view_.SetClearAllEnabled(true);  // every header found has its line, or waits for the next scan
   return Outcome::kDone;
+}
+
+void Scanner::ForgetOrdersNoLongerPending(OrderResult& headers) {
+  if (record_.InFlight() == 0) return;
+  std::set<std::string> pending;
+  for (; !headers.AtEnd(); headers.Next()) pending.insert(headers.Text("SN"));
+  headers.Rewind();
+  record_.KeepOnlyPending(pending);
 }
 
 void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& header) {

@@ -79,6 +79,7 @@ class Scanner {
   void RecordStagesIn(const std::string& path) { stages_.RecordIn(path); }
 
  private:
+  void ForgetOrdersNoLongerPending(OrderResult& headers);
   void ProcessHeader(const ScanSettings& settings, const OrderResult& header);
 
   OrderEngine& engine_;

@@ -27,6 +27,7 @@ class Query {
   // Runs a SELECT, connecting first if needed; the first row is then current.
   void OpenResult(const std::string& sql);
   void NextRow();
+  void FirstRow() { current_ = 0; }
   bool AtEnd() const { return current_ >= result_.rows.size(); }
   // The current row's value of a column named in any case; NULL reads as empty.
   std::string ColumnText(const std::string& column) const;

@@ -66,11 +66,12 @@ class FaultTest(test_bridge.BridgeTestCase):
         program = self.start_running()
         rng = random.Random(int(os.environ.get("KORVA_SEED", time.time())))
         for kill in range(KILLS):
-            # Somewhere in what is left of the scan, files being written all the while.
+            # Somewhere in what is left of the scan, files being written all the while, with
+            # room left for the kills still to come.
             done = len(os.listdir(self.export))
-            if done >= ORDERS - 50:
-                break
-            target = done + rng.randint(1, (ORDERS - done) // 2)
+            share = (ORDERS - done) // (KILLS - kill + 1)
+            self.assertGreater(share, 1, "no room left for kill %d" % (kill + 1))
+            target = done + rng.randint(1, 2 * share - 1)
             self.wait_for(lambda: len(os.listdir(self.export)) >= target, "the scan to reach order %d" % target, 60)
             time.sleep(rng.random() * 0.005)
             program.proc.kill()

@@ -52,6 +52,7 @@ class ScriptedEngine : public OrderEngine {
     explicit Result(std::vector<Row> rows) : rows_(std::move(rows)) {}
     bool AtEnd() const override { return at_ >= rows_.size(); }
     void Next() override { ++at_; }
+    void Rewind() override { at_ = 0; }
     std::string Text(const std::string& column) const override { return rows_.at(at_).at(column); }
     long RowCount() const override { return static_cast<long>(rows_.size()); }
 

@@ -129,6 +129,25 @@ TEST(OrderRecordTest, TwoDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
   EXPECT_EQ(record.InFlight(), 0u);
 }
 
+TEST(OrderRecordTest, AWrittenOrderNoLongerPendingIsForgottenForGood) {
+  MemoryRecordFile file;
+  FakeFileSystem fileSystem;
+  OrderRecord record(file, fileSystem);
+  for (const char* sn : {"1", "3"}) {
+    record.FileBegun(sn, std::string("c:\\out\\") + sn + ".txt");
+    record.FileWritten(sn);
+  }
+  record.FileBegun("2", "c:\\out\\2.txt");  // begun only: left to the recovery
+  record.KeepOnlyPending({"3"});
+  EXPECT_FALSE(record.Written("1"));  // marked meanwhile: placed again, it is a new order
+  EXPECT_TRUE(record.Written("3"));
+  EXPECT_EQ(record.InFlight(), 2u);
+  OrderRecord restarted(file, fileSystem);
+  EXPECT_EQ(restarted.Recover(), std::vector<std::string>{"c:\\out\\2.txt"});
+  EXPECT_FALSE(restarted.Written("1"));
+  EXPECT_TRUE(restarted.Written("3"));
+}
+
 TEST(OrderRecordTest, ItsFileIsNamedAfterTheProgram) {
   EXPECT_EQ(RecordFileName("KORVAvsJVM.exe"), "KORVAvsJVM.pending");
   EXPECT_EQ(RecordFileName("KORVA.vs.TOSHO.EXE"), "KORVA.vs.TOSHO.pending");
