@@ -72,8 +72,11 @@ class FaultTest(test_bridge.BridgeTestCase):
             share = (ORDERS - done) // (KILLS - kill + 1)
             self.assertGreater(share, 1, "no room left for kill %d" % (kill + 1))
             target = done + rng.randint(1, 2 * share - 1)
-            self.wait_for(lambda: len(os.listdir(self.export)) >= target, "the scan to reach order %d" % target, 60)
-            time.sleep(rng.random() * 0.005)
+            deadline = time.time() + 60
+            while len(os.listdir(self.export)) < target:  # watched closely: the kill lands near it
+                self.assertLess(time.time(), deadline, "the scan did not reach order %d" % target)
+                time.sleep(0.002)
+            time.sleep(rng.random() * 0.002)
             program.proc.kill()
             program.proc.wait()
             self.restart(program)
