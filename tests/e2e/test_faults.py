@@ -1,16 +1,19 @@
 """Faults against the real program on the PostgreSQL server: the process killed at random
-moments of a long scan and started again, and an order whose marking the database refuses
-across restarts. Whatever happens, every order ends with exactly one complete exchange file and
+moments of a long scan and started again, the server crashing in the middle of one, the
+connection cut between an order's file and its marking, and an order whose marking the database
+refuses across restarts. Whatever happens, every order ends with exactly one complete exchange file and
 its rows marked, and nothing else is left in the export folder.
 
 KORVA_KILLS sets how many times the long scan is killed (3 by default; the reliability run
 uses 20)."""
 import os
 import random
+import subprocess
 import time
 
 import test_bridge
 from hospital import PostgresHospital
+from korva import big5
 
 ORDERS = 2000
 DETAILS = 2
@@ -95,6 +98,64 @@ class FaultTest(test_bridge.BridgeTestCase):
             elif tag == b"M":
                 orders.discard(sn)
         return orders
+
+    def carry_on_after_a_fault(self, program, seconds=120):
+        """What staff do after a database fault until every order is through: each box
+        answered, the start button pressed when the bridge says it is disconnected."""
+        deadline = time.time() + seconds
+        while self.pending() > 0:
+            self.assertLess(time.time(), deadline, "orders still pending")
+            if not program.no_message_box(300):
+                program.answer()
+            elif program.text("Label5") == big5("斷線狀態"):
+                program.click("SpeedButton6")  # the lower panel
+                program.click("SpeedButton3")
+            time.sleep(0.5)
+
+    def test_the_server_crashing_in_the_middle_of_a_long_scan(self):
+        self.hospital.copy(pending_rows())
+        program = self.start_running()
+        target = random.Random(int(os.environ.get("KORVA_SEED", time.time()))).randint(100, ORDERS - 100)
+        self.wait_for(lambda: len(os.listdir(self.export)) >= target, "the scan to reach order %d" % target, 60)
+        subprocess.run([self.hospital.servers, "crash"], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        time.sleep(2)
+        self.hospital.start_server()
+        self.carry_on_after_a_fault(program)
+        self.assert_each_order_once(ORDERS)
+
+    def test_the_connection_cut_between_a_file_and_its_marking(self):
+        self.insert_order(1, "N", "A1", "first order", ["d"])
+        # The marking of order 1 waits for an advisory lock the test holds: the test picks the
+        # moment the connection is cut, with the file on disk and the marking under way.
+        self.hospital.run("CREATE OR REPLACE FUNCTION hold() RETURNS trigger AS $$ BEGIN "
+                          "IF OLD.SN = 1 THEN PERFORM pg_advisory_lock(42); PERFORM pg_advisory_unlock(42); END IF; "
+                          "RETURN NEW; END $$ LANGUAGE plpgsql")
+        self.hospital.run("CREATE TRIGGER hold BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION hold()")
+        holder = subprocess.Popen(
+            ["psql", "-X", "-q", "-h", self.hospital.socket, "-U", "turkey", "-d", "KORVA"], stdin=subprocess.PIPE,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env={**os.environ, "PGPASSWORD": "quillmar"})
+        try:
+            holder.stdin.write(b"SELECT pg_advisory_lock(42);\n")
+            holder.stdin.flush()
+            waiting = ("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                       "AND wait_event = 'advisory'")
+            time.sleep(1)
+            program = self.start_running()
+            self.wait_for(lambda: self.hospital.query(waiting) == b"1", "the marking to wait", 20)
+            self.assertEqual(len(os.listdir(self.export)), 1)
+            self.hospital.run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE wait_event = 'advisory'")
+            # Staff restart the program when something looks wrong; it must remember the file.
+            program.proc.kill()
+            program.proc.wait()
+        finally:
+            holder.stdin.write(b"SELECT pg_advisory_unlock(42);\n\\q\n")
+            holder.stdin.close()
+            holder.wait(10)
+        self.restart(program)
+        self.carry_on_after_a_fault(program, 60)
+        self.assertEqual(self.hospital.st(2), b"2")
+        self.assertEqual(len(os.listdir(self.export)), 1)
 
     def test_an_order_whose_marking_is_refused_gets_one_file_across_restarts(self):
         self.insert_order(1, "N", "A1", "first order", ["d"])
