@@ -31,13 +31,17 @@ std::string LineFileContent(const std::vector<std::string>& lines);
 // replacing one), writes it whole, puts it on disk and closes it, or throws.
 class ExchangeFileSink {
  public:
-  // Told the file's full name just before the file is created (each time a name is tried), so
-  // that a file a crash cuts short can be found and removed afterwards. May be empty.
-  using BeforeCreate = std::function<void(const std::string& path)>;
+  // Told each full name just before a file is created under it, and again when no file is left
+  // under it after all (it was not created, or was removed after a failed write), so that a
+  // file a crash cuts short can be found and removed afterwards. Either may be empty.
+  struct Watch {
+    std::function<void(const std::string& path)> beforeCreate;
+    std::function<void(const std::string& path)> abandoned;
+  };
 
   virtual ~ExchangeFileSink() = default;
   virtual void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
-                            const BeforeCreate& beforeCreate) = 0;
+                            const Watch& watch) = 0;
   virtual void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines,
-                             const BeforeCreate& beforeCreate) = 0;
+                             const Watch& watch) = 0;
 };

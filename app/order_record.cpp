@@ -88,6 +88,13 @@ void OrderRecord::FileBegun(const std::string& sn, const std::string& path) {
   orders_[sn] = {false, path};
 }
 
+void OrderRecord::FileAbandoned(const std::string& sn, const std::string& path) {
+  auto it = orders_.find(sn);
+  if (it == orders_.end() || it->second.written || it->second.path != path) return;
+  orders_.erase(it);
+  Add(std::string(1, kMarked) + "\t" + sn, false);  // were it lost, the recovery finds no file there
+}
+
 void OrderRecord::FileWritten(const std::string& sn) {
   Add(std::string(1, kWritten) + "\t" + sn, true);
   orders_[sn].written = true;

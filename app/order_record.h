@@ -37,6 +37,9 @@ class OrderRecord {
   // completed is removed first; when it cannot be, this throws and no new file is made, so the
   // machine never finds a cut file beside a whole one.
   void FileBegun(const std::string& sn, const std::string& path);
+  // No file is left under `path` after all (it was not created, or was removed after a failed
+  // write): the order is as if never begun.
+  void FileAbandoned(const std::string& sn, const std::string& path);
   void FileWritten(const std::string& sn);
   // The order's rows are marked; forgetting it needs no haste (a record that still says
   // "written" only makes a later scan mark the order again, which changes nothing).

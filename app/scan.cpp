@@ -128,12 +128,14 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
   stages_.Lap(ScanStage::kWaitingLine);
 
   if (running && !alreadyWritten) {
-    const ExchangeFileSink::BeforeCreate begun = [this, &sn](const std::string& path) { record_.FileBegun(sn, path); };
+    ExchangeFileSink::Watch watch;
+    watch.beforeCreate = [this, &sn](const std::string& path) { record_.FileBegun(sn, path); };
+    watch.abandoned = [this, &sn](const std::string& path) { record_.FileAbandoned(sn, path); };
     if (settings.family == kFamilyJvm) {
-      files_.WriteJvmFile(settings.exportDir(), dno, JvmFileContent(data1, detailTexts), begun);
+      files_.WriteJvmFile(settings.exportDir(), dno, JvmFileContent(data1, detailTexts), watch);
       record_.FileWritten(sn);
     } else if (!detailTexts.empty()) {
-      files_.WriteLineFile(settings.exportDir(), dno, LineFileLines(data1, detailTexts), begun);
+      files_.WriteLineFile(settings.exportDir(), dno, LineFileLines(data1, detailTexts), watch);
       record_.FileWritten(sn);
     }
   }

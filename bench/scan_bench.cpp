@@ -38,11 +38,11 @@ struct FixedClock : Clock {
 class DiskFiles : public ExchangeFileSink {
  public:
   explicit DiskFiles(std::string folder) : folder_(std::move(folder)) {}
-  void WriteJvmFile(const std::string&, const std::string& dno, const std::string& text, const BeforeCreate&) override {
+  void WriteJvmFile(const std::string&, const std::string& dno, const std::string& text, const Watch&) override {
     Write(dno, text);
   }
   void WriteLineFile(const std::string&, const std::string& dno, const std::vector<std::string>& lines,
-                     const BeforeCreate&) override {
+                     const Watch&) override {
     Write(dno, LineFileContent(lines));
   }
 

@@ -25,15 +25,21 @@ struct CreatedFile {
 CreatedFile CreateExchangeFile(const Clock& clock, const std::string& folder,
                                const std::string& dno, DWORD share,
                                const std::function<Error(const std::string& path, DWORD code)>& fail,
-                               const ExchangeFileSink::BeforeCreate& beforeCreate) {
+                               const ExchangeFileSink::Watch& watch) {
   for (;;) {
     LocalTime time = clock.Now();
     std::string path = ExchangeFileName(folder, dno, time);
     if (!IsSafeFileNamePart(dno)) throw fail(path, ERROR_INVALID_NAME);
-    if (beforeCreate) beforeCreate(path);
-    UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) return {std::move(file), path};
-    DWORD code = GetLastError();
+    // A name already taken is passed over before it is told to the watch, which after a crash
+    // removes the file under every name it was told and not told back.
+    DWORD code = GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? 0 : ERROR_FILE_EXISTS;
+    if (!code) {
+      if (watch.beforeCreate) watch.beforeCreate(path);
+      UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file) return {std::move(file), path};
+      code = GetLastError();
+      if (watch.abandoned) watch.abandoned(path);
+    }
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) throw fail(path, code);
     for (int i = 0; i < 40; ++i) {  // at most two seconds
       LocalTime later = clock.Now();
@@ -57,32 +63,32 @@ DWORD WriteWhole(CreatedFile& file, const std::string& text) {
   return 0;
 }
 
-// Removes a file whose writing failed; the error that says why is thrown by the caller.
-void Discard(CreatedFile& file) {
+// Removes a file whose writing failed; the error that says why is thrown by the caller. The
+// watch hears of it only when the file is really gone.
+void Discard(CreatedFile& file, const ExchangeFileSink::Watch& watch) {
   file.handle.reset();
-  DeleteFileA(file.path.c_str());
+  if (DeleteFileA(file.path.c_str()) && watch.abandoned) watch.abandoned(file.path);
 }
 
 }  // namespace
 
 void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
-                                      const BeforeCreate& beforeCreate) {
+                                      const Watch& watch) {
   CreatedFile file = CreateExchangeFile(
-      clock_, folder, dno, FILE_SHARE_READ, [](const std::string&, DWORD code) { return IoError(code); }, beforeCreate);
+      clock_, folder, dno, FILE_SHARE_READ, [](const std::string&, DWORD code) { return IoError(code); }, watch);
   if (DWORD failure = WriteWhole(file, text)) {
-    Discard(file);
+    Discard(file, watch);
     throw IoError(failure);
   }
 }
 
 void Win32ExchangeFiles::WriteLineFile(const std::string& folder, const std::string& dno,
-                                       const std::vector<std::string>& lines, const BeforeCreate& beforeCreate) {
+                                       const std::vector<std::string>& lines, const Watch& watch) {
   CreatedFile file = CreateExchangeFile(
       clock_, folder, dno, 0,
-      [](const std::string& path, DWORD) { return Error(Format("Cannot create file %s", path.c_str())); },
-      beforeCreate);
+      [](const std::string& path, DWORD) { return Error(Format("Cannot create file %s", path.c_str())); }, watch);
   if (WriteWhole(file, LineFileContent(lines))) {
-    Discard(file);
+    Discard(file, watch);
     throw Error("Stream write error");
   }
 }

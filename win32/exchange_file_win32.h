@@ -11,10 +11,10 @@ class Win32ExchangeFiles : public ExchangeFileSink {
 
   // Through a 128-byte buffer; errors are input/output errors by platform code.
   void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
-                    const BeforeCreate& beforeCreate) override;
+                    const Watch& watch) override;
   // In one request; "Cannot create file %s" or "Stream write error".
   void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines,
-                     const BeforeCreate& beforeCreate) override;
+                     const Watch& watch) override;
 
  private:
   const Clock& clock_;

@@ -169,6 +169,7 @@ TEST_P(ScanTest, AFailedFileEndsTheScanAndIsRetried) {
   EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
   EXPECT_EQ(St(1), "1");
   EXPECT_EQ(St(2), "1");
+  EXPECT_EQ(record.InFlight(), 0u);  // the failed file left nothing behind to account for
   scanner.Scan(Settings("N", OperatingState::kRunning));
   EXPECT_EQ(sink.files.size(), 2u);
   EXPECT_EQ(St(1), "2");

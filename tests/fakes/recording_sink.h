@@ -13,17 +13,19 @@ struct RecordingSink : ExchangeFileSink {
   explicit RecordingSink(std::vector<std::string>& sharedLog) : log(&sharedLog) {}
 
   void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
-                    const BeforeCreate& beforeCreate) override {
-    if (beforeCreate) beforeCreate(folder + "\\" + dno + ".txt");
+                    const Watch& watch) override {
+    const std::string path = folder + "\\" + dno + ".txt";
+    if (watch.beforeCreate) watch.beforeCreate(path);
     if (failNext) {
       failNext = false;
+      if (watch.abandoned) watch.abandoned(path);
       throw Error("I/O error 32");
     }
     Record(folder, dno, text);
   }
   void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines,
-                     const BeforeCreate& beforeCreate) override {
-    if (beforeCreate) beforeCreate(folder + "\\" + dno + ".txt");
+                     const Watch& watch) override {
+    if (watch.beforeCreate) watch.beforeCreate(folder + "\\" + dno + ".txt");
     Record(folder, dno, LineFileContent(lines));
   }
 

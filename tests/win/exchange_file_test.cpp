@@ -54,6 +54,40 @@ TEST(ExchangeFileWin32Test, ATakenNameIsNeverReplaced) {
   EXPECT_EQ(Files(dir).size(), 2u);
 }
 
+// The watch hears every name a file may be made under, and hears back each one left without a
+// file; a name taken by another file is never told, so a recovery cannot remove that file.
+TEST(ExchangeFileWin32Test, TheWatchHearsOfEveryNameAFileMayBeMadeUnder) {
+  TempDir dir;
+  LocalTime now = Win32Clock().Now();
+  dir.WriteFile(ExchangeFileName("", "A1", now).substr(1), "older order");
+  struct MovingClock : FakeClock {
+    LocalTime Now() const override {
+      LocalTime t = time;
+      if (++calls > 1) t.second = (t.second + 1) % 60;
+      return t;
+    }
+    mutable int calls = 0;
+  } clock;
+  clock.time = now;
+  Win32ExchangeFiles files(clock);
+  std::vector<std::string> heard;
+  ExchangeFileSink::Watch watch;
+  watch.beforeCreate = [&heard](const std::string& path) { heard.push_back("begun " + path); };
+  watch.abandoned = [&heard](const std::string& path) { heard.push_back("abandoned " + path); };
+  LocalTime next = now;
+  next.second = (next.second + 1) % 60;
+  files.WriteJvmFile(Folder(dir), "A1", "new order", watch);
+  EXPECT_EQ(heard, std::vector<std::string>{"begun " + ExchangeFileName(Folder(dir), "A1", next)});
+
+  heard.clear();
+  clock.time = now;
+  clock.calls = 0;
+  const std::string missing = Folder(dir) + "\\missing";
+  EXPECT_THROW(files.WriteJvmFile(missing, "B1", "x", watch), Error);
+  EXPECT_EQ(heard, (std::vector<std::string>{"begun " + ExchangeFileName(missing, "B1", now),
+                                             "abandoned " + ExchangeFileName(missing, "B1", now)}));
+}
+
 TEST(ExchangeFileWin32Test, Failures) {
   TempDir dir;
   FakeClock clock;
