@@ -5,7 +5,8 @@ refuses across restarts. Whatever happens, every order ends with exactly one com
 its rows marked, and nothing else is left in the export folder.
 
 KORVA_KILLS sets how many times the long scan is killed (3 by default; the reliability run
-uses 20)."""
+uses 20). KORVA_UNATTENDED_MINUTES sets how long the bridge is left alone with a fault that
+repeats (1 by default; the reliability run uses 60)."""
 import os
 import random
 import subprocess
@@ -13,11 +14,12 @@ import time
 
 import test_bridge
 from hospital import PostgresHospital
-from korva import big5
+from korva import big5, driver
 
 ORDERS = 2000
 DETAILS = 2
 KILLS = int(os.environ.get("KORVA_KILLS", "3"))
+UNATTENDED_MINUTES = float(os.environ.get("KORVA_UNATTENDED_MINUTES", "1"))
 
 
 def header_text(order):
@@ -156,6 +158,47 @@ class FaultTest(test_bridge.BridgeTestCase):
         self.carry_on_after_a_fault(program, 60)
         self.assertEqual(self.hospital.st(2), b"2")
         self.assertEqual(len(os.listdir(self.export)), 1)
+
+    def test_left_alone_with_a_fault_that_repeats(self):
+        """A night at the console: one order's marking refused by the database, new orders
+        arriving every few seconds all the while. They wait behind it (a scan ends at the
+        failure), one box says why, and once the fault is cleared every order is written once;
+        memory stays flat."""
+        self.insert_order(1, "N", "A00000", "refused order", ["d"])
+        self.hospital.refuse_updates_of(1)
+        program = self.start_running()
+        self.assertEqual(program.message_box(15000)["icon"], b"stop")
+        pid = [p for p in os.listdir("/proc") if p.isdigit() and self.resident(p, program) is not None][0]
+        memory = [self.resident(pid, program)]
+        sn, order = 100, 0
+        end = time.time() + UNATTENDED_MINUTES * 60
+        while time.time() < end:
+            order += 1
+            self.insert_order(sn, "N", "A%05d" % order, "order %d" % order, ["d"])
+            sn += 2
+            time.sleep(3)
+            memory.append(self.resident(pid, program))
+            self.assertEqual(driver("boxes").strip(), b"1")
+        self.hospital.allow_updates()
+        program.answer()
+        self.wait_for(lambda: self.pending() == 0, "every order", 60)
+        self.assertEqual(len(os.listdir(self.export)), order + 1)
+        print("\n%d orders in %.1f min; resident memory %d kB at the start, %d kB at the end, %d kB at most" % (
+            order, UNATTENDED_MINUTES, memory[0], memory[-1], max(memory)))
+        # Flat: a leak of even a few hundred bytes a scan would show over an hour.
+        self.assertLess(memory[-1] - memory[1], 2048 + 0.5 * 1024 * UNATTENDED_MINUTES)
+
+    @staticmethod
+    def resident(pid, program):
+        """The program's resident memory in kB, or None when `pid` is not this program."""
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                if program.folder.encode() not in f.read():
+                    return None
+            with open("/proc/%s/status" % pid) as f:
+                return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+        except (OSError, StopIteration):
+            return None
 
     def test_an_order_whose_marking_is_refused_gets_one_file_across_restarts(self):
         self.insert_order(1, "N", "A1", "first order", ["d"])
