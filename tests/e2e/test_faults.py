@@ -6,20 +6,22 @@ its rows marked, and nothing else is left in the export folder.
 
 KORVA_KILLS sets how many times the long scan is killed (3 by default; the reliability run
 uses 20). KORVA_UNATTENDED_MINUTES sets how long the bridge is left alone with a fault that
-repeats (1 by default; the reliability run uses 60)."""
+repeats (1 by default; the reliability run uses 60), KORVA_FOLDER_AWAY_SECONDS how long the
+export folder is gone (20 by default; the reliability run uses 180)."""
 import os
 import random
 import subprocess
 import time
 
 import test_bridge
-from hospital import PostgresHospital
+from hospital import PostgresHospital, SqliteHospital
 from korva import big5, driver
 
 ORDERS = 2000
 DETAILS = 2
 KILLS = int(os.environ.get("KORVA_KILLS", "3"))
 UNATTENDED_MINUTES = float(os.environ.get("KORVA_UNATTENDED_MINUTES", "1"))
+FOLDER_AWAY_SECONDS = float(os.environ.get("KORVA_FOLDER_AWAY_SECONDS", "20"))
 
 
 def header_text(order):
@@ -159,6 +161,28 @@ class FaultTest(test_bridge.BridgeTestCase):
         self.assertEqual(self.hospital.st(2), b"2")
         self.assertEqual(len(os.listdir(self.export)), 1)
 
+    def test_the_export_folder_gone_for_a_while_with_orders_arriving(self):
+        self.insert_order(1, "N", "F00000", "before", ["d"])
+        program = self.start_running()
+        self.wait_for(lambda: os.listdir(self.export), "the first file")
+        away = self.export + ".away"
+        os.rename(self.export, away)  # a share gone, a disk unplugged
+        sn, order = 100, 0
+        end = time.time() + FOLDER_AWAY_SECONDS
+        while time.time() < end:
+            order += 1
+            self.insert_order(sn, "N", "F%05d" % order, "order %d" % order, ["d"])
+            sn += 2
+            time.sleep(2)
+        self.assertEqual(driver("boxes").strip(), b"1")
+        self.assertEqual(program.message_box()["icon"], b"stop")
+        os.rename(away, self.export)
+        program.answer()
+        self.wait_for(lambda: self.pending() == 0, "every order", 60)
+        self.assertEqual(sorted(n.split("_")[0] for n in os.listdir(self.export)),
+                         ["F%05d" % o for o in range(order + 1)])
+        self.assertTrue(program.no_message_box())
+
     def test_left_alone_with_a_fault_that_repeats(self):
         """A night at the console: one order's marking refused by the database, new orders
         arriving every few seconds all the while. They wait behind it (a scan ends at the
@@ -214,3 +238,55 @@ class FaultTest(test_bridge.BridgeTestCase):
         program.answer()
         self.wait_for(lambda: self.hospital.st(1) == b"2" and self.hospital.st(2) == b"2", "the marking", 20)
         self.assertEqual(len(os.listdir(self.export)), 1)
+
+
+class BadRowsTest(test_bridge.BridgeTestCase):
+    """Rows a hospital system should never write, through the data source kind (SQLite keeps
+    every byte as it is given): each gives its exact bytes in a file, or a listed marker, and
+    every other order goes through. The machine number itself carries a quote, "--" and ";"."""
+    Hospital = SqliteHospital
+    MACHINE = "1' --;"
+
+    def test_bad_rows_never_block_the_good_ones(self):
+        long_text = bytes(range(0x20, 0x7F)) * 84  # 7980 bytes
+        bad_big5 = b"\x81\x20 a pair that is no character, and a lone lead byte at the end \xfe"
+        written = [  # SN, DNO, header DATA1, details
+            (10, "a'b", "quote", ["d1"]),
+            (20, "x--y", "dashes", ["d2"]),
+            (30, "x;y", "semicolon", []),
+            (40, "BIG", long_text, [long_text[:4000]]),
+            (50, "NOHEAD", None, ["d5"]),
+            (60, "B5", bad_big5, [b"\xa4\xa4\xfe"]),
+            (70, "GOOD", "good order", ["d7"]),
+        ]
+        unusable_dno = [(100, "..\\x"), (110, "CON"), (120, "a/b"), (130, "L" * 300), (140, "NUL")]
+        unusable_sn = [(None, "N1"), ("abc", "N2")]
+        for sn, dno, header, details in written:
+            self.insert_order(sn, "N", dno, header, details, machine=self.MACHINE)
+        for sn, dno in unusable_dno + unusable_sn:
+            self.hospital.insert(sn, "H", "N", dno, "x", machine=self.MACHINE)
+
+        program = self.install("KORVAvsJVM.exe")
+        self.program = program
+        program.write_settings("[KORVAvsJVM]\nexportDIR=%s\nKORVASQL=HOSPITAL\nKORVAKIND=tavoDSN\nSNO=%s\n" % (
+            test_bridge.windows_path(self.export), self.MACHINE))
+        program.start(env=self.hospital.env())
+        program.click("SpeedButton3")
+        self.wait_for(lambda: len(os.listdir(self.export)) == len(written), "the files", 30)
+        self.wait_tick()
+
+        names = os.listdir(self.export)
+        for sn, dno, header, details in written:
+            mine = [n for n in names if n.startswith(dno + "_")]
+            self.assertEqual(len(mine), 1, dno)
+            text = b"".join(big5(d) if isinstance(d, str) else d for d in details)
+            head = b"" if header is None else big5(header) if isinstance(header, str) else header
+            with open(os.path.join(self.export, mine[0]), "rb") as f:
+                self.assertEqual(f.read(), b"|JVPHEAD|" + head + b"|JVPEND||JVMHEAD|" + text + b"|JVMEND|", dno)
+            self.assertEqual(self.hospital.st(sn), b"2", dno)
+        lines = self.waiting_list()
+        self.assertEqual(lines.count(big5("   DNO無法作檔名,未處理")), len(unusable_dno))
+        self.assertEqual(lines.count(big5("   SN無效,未處理")), len(unusable_sn))
+        for sn, dno in unusable_dno:
+            self.assertEqual(self.hospital.st(sn), b"1", dno)  # left for the hospital to mend
+        self.assertTrue(program.no_message_box())
