@@ -1,7 +1,9 @@
 // The floor of the scan benchmark: a bare Win32 program that does what one Running scan of
 // pending JVM orders must do and nothing else: the same statements through the same ODBC driver,
-// and for each order its file created, written, flushed and closed before its rows are marked.
-// No window, no list, no checks beyond what keeps it honest.
+// and for each order the same durable steps: its file's name recorded (flushed), the file
+// created, written, flushed and closed, recorded written (flushed), its header and details
+// marked in one transaction, recorded marked. No window, no list, no checks beyond what keeps it
+// honest.
 //
 //   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window]
 //
@@ -53,9 +55,19 @@ class Laps {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-enum Stage { kHeaderQuery, kDetailQuery, kCreate, kWrite, kFlush, kClose, kMarkHeader, kMarkDetails, kStages };
-const char* const kStageNames[] = {"header_query", "detail_query", "file_create", "file_write",
-                                   "file_flush",   "file_close",   "mark_header", "mark_details"};
+enum Stage { kHeaderQuery, kDetailQuery, kRecord, kCreate, kWrite, kFlush, kClose, kMarking, kStages };
+const char* const kStageNames[] = {"header_query", "detail_query", "record",     "file_create",
+                                   "file_write",   "file_flush",   "file_close", "marking"};
+
+// One line appended to the record file, flushed when it must be on disk.
+void Record(HANDLE record, const std::string& line, bool durable) {
+  DWORD written = 0;
+  if (!WriteFile(record, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
+      (durable && !FlushFileBuffers(record))) {
+    std::fprintf(stderr, "cannot write the record\n");
+    std::exit(1);
+  }
+}
 
 std::string Text(SQLHSTMT statement, SQLUSMALLINT column) {
   char buffer[4096];
@@ -89,6 +101,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string folder = argv[2];
+  HANDLE record = CreateFileA((folder + "\\..\\korva-floor.pending").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (record == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "cannot open the record\n");
+    return 1;
+  }
   const auto start = std::chrono::steady_clock::now();
   Laps laps(kStages);
 
@@ -110,6 +128,8 @@ int main(int argc, char** argv) {
     laps.Lap(kDetailQuery);
 
     const std::string path = folder + "\\" + h.dno + "_000000.txt";
+    Record(record, "B\t" + h.sn + "\t" + path + "\t00000000\r\n", true);
+    laps.Lap(kRecord);
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     laps.Lap(kCreate);
@@ -124,15 +144,21 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write %s\n", path.c_str());
       return 1;
     }
+    Record(record, "W\t" + h.sn + "\t00000000\r\n", true);
+    laps.Lap(kRecord);
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where SN=" + h.sn));
-    laps.Lap(kMarkHeader);
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where BSN=" + h.sn));
-    laps.Lap(kMarkDetails);
+    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    laps.Lap(kMarking);
+    Record(record, "M\t" + h.sn + "\t00000000\r\n", false);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("orders=%zu total=%.6f", headers.size(), seconds);
   for (int stage = 0; stage < kStages; ++stage) std::printf(" %s=%.6f", kStageNames[stage], laps[stage]);
   std::printf("\n");
+  CloseHandle(record);
   SQLDisconnect(dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
