@@ -33,6 +33,19 @@ def processes(fragment):
     return found
 
 
+def our_wine_server():
+    """The Wine server of this prefix: other prefixes on the machine have servers of their own."""
+    wanted = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
+    for pid in processes("wineserver"):
+        try:
+            with open("/proc/%d/environ" % pid, "rb") as f:
+                if wanted in f.read().split(b"\0"):
+                    return pid
+        except OSError:
+            pass
+    raise SystemExit("no Wine server of this prefix is running")
+
+
 def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -49,7 +62,7 @@ def resident_kb(pid):
 
 def watch(program, state, minutes):
     pid = processes(program.path)[0]
-    server = processes("wineserver")[0]
+    server = our_wine_server()
     print("%s for %d min" % (state, minutes), flush=True)
     samples = []
     start = (time.time(), cpu_seconds(pid), cpu_seconds(server))

@@ -24,14 +24,18 @@ void StatusView::StopTimer() {
 void StatusView::ClearWaitingList() {
   // Not drawn line by line: a visible list box repaints its scroll bar with every line added,
   // which under Wine costs more than an order's statements and file together.
-  SendMessageA(controls_.Get(kListBox1), WM_SETREDRAW, FALSE, 0);
-  SendMessageA(controls_.Get(kListBox1), LB_RESETCONTENT, 0, 0);
+  HWND list = controls_.Get(kListBox1);
+  listHadLines_ = SendMessageA(list, LB_GETCOUNT, 0, 0) > 0;
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
   lastAnswer_ = listDrawn_ = GetTickCount();
 }
 
 void StatusView::EndWaitingList() {
-  SendMessageA(controls_.Get(kListBox1), WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(controls_.Get(kListBox1), nullptr, TRUE);
+  HWND list = controls_.Get(kListBox1);
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  // An empty list that stays empty (the bridge idle, every 5 seconds for days) is not drawn again.
+  if (listHadLines_ || SendMessageA(list, LB_GETCOUNT, 0, 0) > 0) InvalidateRect(list, nullptr, TRUE);
 }
 
 void StatusView::BetweenOrders() {

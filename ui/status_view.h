@@ -66,5 +66,6 @@ class StatusView : public BridgeView {
   bool timerRunning_ = false;
   DWORD lastAnswer_ = 0;
   DWORD listDrawn_ = 0;
+  bool listHadLines_ = false;
   std::string trayStatusCaption_ = kTrayStatusAtStart;
 };
