@@ -13,6 +13,14 @@ constexpr char kWritten = 'W';
 constexpr char kMarked = 'M';
 constexpr const char* kLineEnd = "\r\n";
 
+// A line's fields: its tag, the order's SN and, for a begun file, the file's name.
+std::string Fields(char tag, const std::string& sn, const std::string& path = "") {
+  return std::string(1, tag) + "\t" + sn + (path.empty() ? "" : "\t" + path);
+}
+
+// One line of the record: its fields, their checksum, CR LF.
+std::string RecordLine(const std::string& fields) { return fields + "\t" + RecordChecksum(fields) + kLineEnd; }
+
 std::vector<std::string> SplitTabs(const std::string& text) {
   std::vector<std::string> fields;
   size_t start = 0;
@@ -84,19 +92,18 @@ void OrderRecord::FileBegun(const std::string& sn, const std::string& path) {
   if (earlier != orders_.end() && !earlier->second.written && earlier->second.path != path &&
       !fileSystem_.RemoveFile(earlier->second.path))
     throw Error(Format("Cannot remove the unfinished exchange file %s", earlier->second.path.c_str()));
-  Add(std::string(1, kBegun) + "\t" + sn + "\t" + path, true);
+  Add(Fields(kBegun, sn, path), true);
   orders_[sn] = {false, path};
 }
 
 void OrderRecord::FileAbandoned(const std::string& sn, const std::string& path) {
   auto it = orders_.find(sn);
   if (it == orders_.end() || it->second.written || it->second.path != path) return;
-  orders_.erase(it);
-  Add(std::string(1, kMarked) + "\t" + sn, false);  // were it lost, the recovery finds no file there
+  Marked(sn);  // forgotten the same way; were the line lost, the recovery finds no file there
 }
 
 void OrderRecord::FileWritten(const std::string& sn) {
-  Add(std::string(1, kWritten) + "\t" + sn, true);
+  Add(Fields(kWritten, sn), true);
   orders_[sn].written = true;
 }
 
@@ -107,7 +114,7 @@ void OrderRecord::Marked(const std::string& sn) {
     file_.Replace("");  // nothing in flight: the record starts afresh
     size_ = 0;
   } else {
-    Add(std::string(1, kMarked) + "\t" + sn, false);
+    Add(Fields(kMarked, sn), false);
   }
 }
 
@@ -124,17 +131,16 @@ bool OrderRecord::Written(const std::string& sn) const {
 }
 
 void OrderRecord::Add(const std::string& fields, bool durable) {
-  const std::string line = fields + "\t" + RecordChecksum(fields) + kLineEnd;
+  const std::string line = RecordLine(fields);
   file_.Append(line, durable);
   size_ += line.size();
 }
 
 std::string OrderRecord::Content() const {
   std::string text;
-  auto line = [&text](const std::string& fields) { text += fields + "\t" + RecordChecksum(fields) + kLineEnd; };
   for (const auto& [sn, order] : orders_) {
-    line(std::string(1, kBegun) + "\t" + sn + "\t" + order.path);
-    if (order.written) line(std::string(1, kWritten) + "\t" + sn);
+    text += RecordLine(Fields(kBegun, sn, order.path));
+    if (order.written) text += RecordLine(Fields(kWritten, sn));
   }
   return text;
 }

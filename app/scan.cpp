@@ -27,7 +27,6 @@ class WaitingListInProgress {
     view_.ClearWaitingList();
   }
   ~WaitingListInProgress() {
-    stages_.Lap(ScanStage::kListDrawing);  // what came before belongs to the last order's stages
     view_.EndWaitingList();
     stages_.Lap(ScanStage::kListDrawing);
   }

@@ -38,7 +38,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from hospital import PostgresHospital, SqliteHospital  # noqa: E402
+from hospital import PostgresHospital, SqliteHospital, jvm_orders  # noqa: E402
 from korva import Program, windows_path  # noqa: E402
 
 FLOOR = os.path.join(ROOT, "build", "win", "korva-floor.exe")
@@ -51,30 +51,28 @@ INDEXES = ["CREATE UNIQUE INDEX bench_sn ON MedicineBAG2 (SN)",
 def rows(orders):
     """Pending JVM orders: a header whose DATA1 carries the bag name at byte 178, then its
     details; about 600 bytes of file each."""
-    sn = 1
-    for order in range(orders):
-        header = sn
-        dno = "R%07d" % order
-        yield (sn, None, "H", "1", "N", "1", dno, "H" * 177 + "BAG%07d" % order + "H" * 213)
-        sn += 1
-        for detail in range(DETAILS):
-            yield (sn, header, "D", "1", "N", "1", dno, "D%02d" % detail + "d" * 37)
-            sn += 1
+    return jvm_orders(orders, DETAILS, lambda o: "R%07d" % o, lambda o: "H" * 177 + "BAG%07d" % o + "H" * 213,
+                      lambda o, n: "D%02d" % n + "d" * 37)
 
 
-class PostgresTable:
-    name = "postgres"
+class BenchTable:
+    """The hospital's table for one database, and how the floor and the program reach it."""
 
     def __init__(self, work):
-        self.hospital = PostgresHospital(work)
+        self.hospital = self.Hospital(work)
+
+    def env(self):
+        return self.hospital.env()
+
+
+class PostgresTable(BenchTable):
+    name = "postgres"
+    Hospital = PostgresHospital
 
     def fill(self, orders):
         self.hospital.reset()
         self.hospital.copy(rows(orders))
         self.hospital._psql((";\n".join(INDEXES) + ";\nANALYZE MedicineBAG2;\n").encode())
-
-    def pending(self):
-        return int(self.hospital.query("SELECT count(*) FROM MedicineBAG2 WHERE ST='1'"))
 
     def floor_connection(self):
         return ("DRIVER={ODBC Driver 17 for SQL Server};SERVER=%s;DATABASE=KORVA;UID=turkey;PWD=quillmar;" %
@@ -83,15 +81,10 @@ class PostgresTable:
     def settings(self):
         return "KORVASQL=%s\n" % self.hospital.socket
 
-    def env(self):
-        return {}
 
-
-class SqliteTable:
+class SqliteTable(BenchTable):
     name = "sqlite"
-
-    def __init__(self, work):
-        self.hospital = SqliteHospital(work)
+    Hospital = SqliteHospital
 
     def fill(self, orders):
         self.hospital.reset()
@@ -104,17 +97,11 @@ class SqliteTable:
         db.execute("ANALYZE")
         db.close()
 
-    def pending(self):
-        return int(self.hospital.query("SELECT count(*) FROM MedicineBAG2 WHERE ST='1'"))
-
     def floor_connection(self):
         return "DSN=tavoDSN;UID=xiiyxw;PWD=quillmar;"
 
     def settings(self):
         return "KORVASQL=HOSPITAL\nKORVAKIND=tavoDSN\n"
-
-    def env(self):
-        return self.hospital.env()
 
 
 class PackagingMachine:
@@ -182,7 +169,7 @@ def run_program(table, orders, work):
         program.start(env={**table.env(), "KORVA_SCAN_STAGES": windows_path(stages)})
         program.click("SpeedButton3")
         deadline = time.time() + 900
-        while table.pending() > 0:
+        while table.hospital.pending() > 0:
             if time.time() > deadline:
                 raise SystemExit("the program did not handle %d orders in time" % orders)
             time.sleep(0.5)

@@ -122,10 +122,7 @@ bool SelectDir::ShowModal(HWND owner) {
       closed = false;
       break;
     }
-    HWND root = GetAncestor(message.hwnd, GA_ROOT);
-    if (root && IsDialogMessageA(root, &message)) continue;
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchQueuedMessage(message);
   }
   open_ = false;
   if (!closed || !IsWindow(owner)) return false;

@@ -18,6 +18,20 @@ def big5(v):
     return v.encode("cp950") if isinstance(v, str) else v
 
 
+def jvm_orders(orders, details, dno, header, detail):
+    """Rows of pending JVM orders of machine 1, for copy() or an INSERT of many: each header
+    (SN counted from 1), then its details, tied to it by both BSN and DNO. `dno(order)`,
+    `header(order)` and `detail(order, n)` give the texts."""
+    sn = 1
+    for order in range(orders):
+        first = sn
+        yield (sn, None, "H", "1", "N", "1", dno(order), header(order))
+        sn += 1
+        for n in range(details):
+            yield (sn, first, "D", "1", "N", "1", dno(order), detail(order, n))
+            sn += 1
+
+
 class Hospital:
     @classmethod
     def prepare(cls, testcase):
@@ -38,6 +52,10 @@ class Hospital:
         self.run("DROP TABLE IF EXISTS Refuse")
         self.run("DROP TABLE IF EXISTS MedicineBAG2")
         self.run(CREATE)
+
+    def pending(self):
+        """How many rows are still pending, headers and details together."""
+        return int(self.query("SELECT count(*) FROM MedicineBAG2 WHERE ST='1'"))
 
     def st(self, sn):
         where = "SN IS NULL" if sn is None else "SN=%d" % sn

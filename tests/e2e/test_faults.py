@@ -14,7 +14,7 @@ import subprocess
 import time
 
 import test_bridge
-from hospital import PostgresHospital, SqliteHospital
+from hospital import PostgresHospital, SqliteHospital, jvm_orders
 from korva import big5, driver
 
 ORDERS = 2000
@@ -33,15 +33,7 @@ def detail_text(order, detail):
 
 
 def pending_rows():
-    sn = 1
-    for order in range(ORDERS):
-        header = sn
-        dno = "K%05d" % order
-        yield (sn, None, "H", "1", "N", "1", dno, header_text(order))
-        sn += 1
-        for detail in range(DETAILS):
-            yield (sn, header, "D", "1", "N", "1", dno, detail_text(order, detail))
-            sn += 1
+    return jvm_orders(ORDERS, DETAILS, lambda o: "K%05d" % o, header_text, detail_text)
 
 
 def expected_file(order):
@@ -51,9 +43,6 @@ def expected_file(order):
 
 class FaultTest(test_bridge.BridgeTestCase):
     Hospital = PostgresHospital
-
-    def pending(self):
-        return int(self.hospital.query("SELECT count(*) FROM MedicineBAG2 WHERE ST='1'"))
 
     def restart(self, program):
         program.start(env=self.hospital.env())
@@ -66,7 +55,7 @@ class FaultTest(test_bridge.BridgeTestCase):
         for order, name in enumerate(names):
             with open(os.path.join(self.export, name), "rb") as f:
                 self.assertEqual(f.read(), expected_file(order), name)
-        self.assertEqual(self.pending(), 0)
+        self.assertEqual(self.hospital.pending(), 0)
 
     def test_killed_at_random_moments_of_a_long_scan(self):
         self.hospital.copy(pending_rows())
@@ -87,7 +76,7 @@ class FaultTest(test_bridge.BridgeTestCase):
             program.proc.kill()
             program.proc.wait()
             self.restart(program)
-        self.wait_for(lambda: self.pending() == 0, "every order", 120)
+        self.wait_for(lambda: self.hospital.pending() == 0, "every order", 120)
         self.assert_each_order_once(ORDERS)
         self.assertEqual(self.in_flight(program), set())
 
@@ -107,7 +96,7 @@ class FaultTest(test_bridge.BridgeTestCase):
         """What staff do after a database fault until every order is through: each box
         answered, the start button pressed when the bridge says it is disconnected."""
         deadline = time.time() + seconds
-        while self.pending() > 0:
+        while self.hospital.pending() > 0:
             self.assertLess(time.time(), deadline, "orders still pending")
             if not program.no_message_box(300):
                 program.answer()
@@ -178,7 +167,7 @@ class FaultTest(test_bridge.BridgeTestCase):
         self.assertEqual(program.message_box()["icon"], b"stop")
         os.rename(away, self.export)
         program.answer()
-        self.wait_for(lambda: self.pending() == 0, "every order", 60)
+        self.wait_for(lambda: self.hospital.pending() == 0, "every order", 60)
         self.assertEqual(sorted(n.split("_")[0] for n in os.listdir(self.export)),
                          ["F%05d" % o for o in range(order + 1)])
         self.assertTrue(program.no_message_box())
@@ -205,7 +194,7 @@ class FaultTest(test_bridge.BridgeTestCase):
             self.assertEqual(driver("boxes").strip(), b"1")
         self.hospital.allow_updates()
         program.answer()
-        self.wait_for(lambda: self.pending() == 0, "every order", 60)
+        self.wait_for(lambda: self.hospital.pending() == 0, "every order", 60)
         self.assertEqual(len(os.listdir(self.export)), order + 1)
         print("\n%d orders in %.1f min; resident memory %d kB at the start, %d kB at the end, %d kB at most" % (
             order, UNATTENDED_MINUTES, memory[0], memory[-1], max(memory)))

@@ -5,7 +5,7 @@ import os
 import time
 
 import test_bridge
-from hospital import PostgresHospital
+from hospital import PostgresHospital, jvm_orders
 from korva import big5, driver, windows_path
 
 ORDERS = 5000
@@ -13,15 +13,8 @@ DETAILS = 2
 
 
 def pending_rows():
-    sn = 1
-    for order in range(ORDERS):
-        header = sn
-        dno = "L%05d" % order
-        yield (sn, None, "H", "1", "N", "1", dno, "H" * 177 + "BAG%05d" % order)
-        sn += 1
-        for _ in range(DETAILS):
-            yield (sn, header, "D", "1", "N", "1", dno, "detail of %s" % dno)
-            sn += 1
+    return jvm_orders(ORDERS, DETAILS, lambda o: "L%05d" % o, lambda o: "H" * 177 + "BAG%05d" % o,
+                      lambda o, n: "detail of L%05d" % o)
 
 
 class LongScanTest(test_bridge.BridgeTestCase):
@@ -31,18 +24,15 @@ class LongScanTest(test_bridge.BridgeTestCase):
         out = self.hospital.query("SELECT string_agg(DNO, ',') FROM MedicineBAG2 WHERE ST='2' AND KIND='%s'" % kind)
         return set(out.decode().split(",")) if out else set()
 
-    def pending(self):
-        return int(self.hospital.query("SELECT count(*) FROM MedicineBAG2 WHERE ST='1'"))
-
     def written(self):
         """The order numbers of the files in the export folder, one entry per file."""
         return [name.split("_")[0] for name in os.listdir(self.export)]
 
     def wait_until_handled(self):
         deadline = time.time() + 120
-        while self.pending() > 0 and time.time() < deadline:
+        while self.hospital.pending() > 0 and time.time() < deadline:
             time.sleep(0.5)
-        self.assertEqual(self.pending(), 0)
+        self.assertEqual(self.hospital.pending(), 0)
         written = self.written()
         self.assertEqual(len(written), ORDERS)
         self.assertEqual(len(set(written)), ORDERS)
@@ -56,11 +46,11 @@ class LongScanTest(test_bridge.BridgeTestCase):
         program.show_page(1)
         self.assertEqual(program.text("Label5"), big5("執行狀態 機台:1"))
         program.show_page(2)
-        self.assertGreater(self.pending(), 0, "the scan ended before the window was tried")
+        self.assertGreater(self.hospital.pending(), 0, "the scan ended before the window was tried")
 
         program.close()
         self.assertEqual(program.wait_exit(30), 0)
-        remaining = self.pending()
+        remaining = self.hospital.pending()
         self.assertGreater(remaining, 0, "the scan ended before the close")
         # Every order stands whole: written and marked, header and details, or not touched.
         written = self.written()

@@ -18,6 +18,17 @@ std::vector<std::string> Files(const TempDir& dir) {
   return names;
 }
 
+// A clock that moves on a second after its first reading, as it does while the writer waits for
+// a name taken this second.
+struct MovingClock : FakeClock {
+  LocalTime Now() const override {
+    LocalTime t = time;
+    if (++calls > 1) t.second = (t.second + 1) % 60;
+    return t;
+  }
+  mutable int calls = 0;
+};
+
 std::string Folder(const TempDir& dir) { return dir.Path().substr(0, dir.Path().size() - 1); }
 
 TEST(ExchangeFileWin32Test, JvmAndLineFilesByteForByte) {
@@ -25,7 +36,7 @@ TEST(ExchangeFileWin32Test, JvmAndLineFilesByteForByte) {
   FakeClock clock;
   clock.time = {2022, 1, 21, 9, 5, 7};
   Win32ExchangeFiles files(clock);
-  std::string big(300, 'x');  // more than two 128-byte buffers
+  std::string big(300, 'x');  // written whole, in one piece
   files.WriteJvmFile(Folder(dir), "A123", JvmFileContent("許功蓋" + big, {"a", "b"}), {});
   EXPECT_EQ(dir.ReadFile("A123_090507.txt"), "|JVPHEAD|許功蓋" + big + "|JVPEND||JVMHEAD|ab|JVMEND|");
   clock.time.second = 8;
@@ -38,15 +49,7 @@ TEST(ExchangeFileWin32Test, ATakenNameIsNeverReplaced) {
   LocalTime now = Win32Clock().Now();
   // The name of this second is taken by an order written earlier.
   dir.WriteFile(ExchangeFileName("", "A1", now).substr(1), "older order");
-  // The clock moves on while the writer waits.
-  struct MovingClock : FakeClock {
-    LocalTime Now() const override {
-      LocalTime t = time;
-      if (++calls > 1) t.second = (t.second + 1) % 60;
-      return t;
-    }
-    mutable int calls = 0;
-  } clock;
+  MovingClock clock;
   clock.time = now;
   Win32ExchangeFiles files(clock);
   files.WriteJvmFile(Folder(dir), "A1", "new order", {});
@@ -60,14 +63,7 @@ TEST(ExchangeFileWin32Test, TheWatchHearsOfEveryNameAFileMayBeMadeUnder) {
   TempDir dir;
   LocalTime now = Win32Clock().Now();
   dir.WriteFile(ExchangeFileName("", "A1", now).substr(1), "older order");
-  struct MovingClock : FakeClock {
-    LocalTime Now() const override {
-      LocalTime t = time;
-      if (++calls > 1) t.second = (t.second + 1) % 60;
-      return t;
-    }
-    mutable int calls = 0;
-  } clock;
+  MovingClock clock;
   clock.time = now;
   Win32ExchangeFiles files(clock);
   std::vector<std::string> heard;
