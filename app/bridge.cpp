@@ -72,14 +72,33 @@ void Bridge::ClearAll() {
     StopScan();
     return;
   }
+  if (!ClaimMachine()) return;
   engine_.Run(ClearAllPending(view_.FamilyCode(), view_.MachineNumber()));
   ScanFamily();
+}
+
+bool Bridge::ClaimMachine() {
+  const std::string holder = claims_.Claim(view_.FamilyCode(), view_.MachineNumber(), view_.ExportDir());
+  if (holder.empty()) {
+    holderShown_.clear();
+    return true;
+  }
+  view_.ClearWaitingList();
+  view_.AddWaitingLine(kServedElsewhereLine + holder);
+  view_.EndWaitingList();
+  view_.SetClearAllEnabled(false);
+  // Said once: ticks go on while the box is open and find the same copy.
+  if (holder != std::exchange(holderShown_, holder))
+    view_.ShowMessage("此包藥機(機台:" + view_.MachineNumber() + ")或輸出位置已由另一個程式服務:\r\n" + holder +
+                      "\r\n它結束前本程式不處理任何訂單");
+  return false;
 }
 
 void Bridge::ScanFamily() {
   ScanSettings settings;
   settings.family = view_.FamilyCode();
   if (settings.family.empty()) return;  // a copy with no family has nothing to scan
+  if (!ClaimMachine()) return;
   settings.linkField = view_.LinkField();
   settings.machineNumber = [this] { return view_.MachineNumber(); };
   settings.exportDir = [this] { return view_.ExportDir(); };

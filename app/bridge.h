@@ -11,6 +11,7 @@
 #include "app/clock.h"
 #include "app/exchange_file.h"
 #include "app/file_system.h"
+#include "app/machine_claims.h"
 #include "app/operating_state.h"
 #include "app/order_engine.h"
 #include "app/scan.h"
@@ -46,12 +47,19 @@ class BridgeView : public ScanView {
 
 inline constexpr int kPollIntervalMs = 5000;
 inline constexpr const char* kTrayStatusAtStart = "狀態: 未啟用";
+// The waiting list's line, followed by the other program's path, while another running copy
+// serves this machine or this export folder.
+inline constexpr const char* kServedElsewhereLine = "已由另一個程式服務: ";
 
 class Bridge {
  public:
   Bridge(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, const FileSystem& fileSystem,
-         BridgeView& view, OrderRecord& record)
-      : engine_(engine), fileSystem_(fileSystem), view_(view), scanner_(engine, files, clock, view, record) {}
+         BridgeView& view, OrderRecord& record, MachineClaims& claims)
+      : engine_(engine),
+        fileSystem_(fileSystem),
+        view_(view),
+        claims_(claims),
+        scanner_(engine, files, clock, view, record) {}
 
   OperatingState State() const { return state_; }
 
@@ -71,12 +79,17 @@ class Bridge {
 
  private:
   void ScanFamily();
+  // False, with the waiting list and (once per other copy) a box saying which, when another
+  // running copy serves this machine or export folder: then nothing is scanned or marked here.
+  bool ClaimMachine();
   void EnterPaused();
   void EnterRunning();
 
   OrderEngine& engine_;
   const FileSystem& fileSystem_;
   BridgeView& view_;
+  MachineClaims& claims_;
+  std::string holderShown_;  // the other copy the last box named
   Scanner scanner_;
   OperatingState state_ = OperatingState::kDisconnected;
   bool clearAllAsked_ = false;

@@ -4,7 +4,7 @@
 #include "app/connection_profile.h"
 
 BridgeCore::BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view,
-                       RecordFile& recordFile)
-    : record_(recordFile, fileSystem), bridge_(engine_, writer, clock, fileSystem, view, record_) {
+                       RecordFile& recordFile, MachineClaims& claims)
+    : record_(recordFile, fileSystem, writer), bridge_(engine_, writer, clock, fileSystem, view, record_, claims) {
   InitConnection(database_);
 }

@@ -12,7 +12,7 @@
 class BridgeCore {
  public:
   BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view,
-             RecordFile& recordFile);
+             RecordFile& recordFile, MachineClaims& claims);
   BridgeCore(const BridgeCore&) = delete;
   BridgeCore& operator=(const BridgeCore&) = delete;
 

@@ -7,6 +7,17 @@ std::string ExchangeFileName(const std::string& folder, const std::string& dno, 
   return folder + "\\" + dno + "_" + Format("%02d%02d%02d", time.hour, time.minute, time.second) + ".txt";
 }
 
+std::string StagingFileName(const std::string& folder, const std::string& sn) {
+  return folder + "\\.KORVA-" + sn + ".part";
+}
+
+std::string ExchangeFileNameAt(const std::string& final, const LocalTime& time) {
+  constexpr size_t kTimeAndExtension = sizeof("HHNNSS.txt") - 1;
+  if (final.size() < kTimeAndExtension) return final;
+  return final.substr(0, final.size() - kTimeAndExtension) +
+         Format("%02d%02d%02d", time.hour, time.minute, time.second) + ".txt";
+}
+
 bool IsSafeFileNamePart(const std::string& dno) {
   // A trail byte may be '\\' or '|': it is part of its character, not a separator.
   for (size_t i = 0, next = 0; i < dno.size(); i = next) {

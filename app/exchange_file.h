@@ -27,21 +27,37 @@ std::string JvmFileContent(const std::string& header, const std::vector<std::str
 std::vector<std::string> LineFileLines(const std::string& header, const std::vector<std::string>& details);
 std::string LineFileContent(const std::vector<std::string>& lines);
 
-// Where exchange files go. Each write creates a new file under a name of its own (never
-// replacing one), writes it whole, puts it on disk and closes it, or throws.
+// The names of one order's exchange file: where it is made and written, hidden from the packaging
+// machine, and the name the machine reads, to which it is renamed once the record holds it whole.
+// Both absolute, in the same folder, so the rename is one step on one volume.
+struct ExchangeFilePaths {
+  std::string dno;
+  std::string staged;
+  std::string final;
+};
+
+// The staging name of order `sn` in `folder`: hidden (a leading dot, and the hidden attribute)
+// and not ending in ".txt", so the machine never reads it; one per order, so an earlier try of
+// the same order is simply made again.
+std::string StagingFileName(const std::string& folder, const std::string& sn);
+
+// `final`, an exchange file's name, with the time part for `time` instead.
+std::string ExchangeFileNameAt(const std::string& final, const LocalTime& time);
+
+// Where exchange files go.
 class ExchangeFileSink {
  public:
-  // Told each full name just before a file is created under it, and again when no file is left
-  // under it after all (it was not created, or was removed after a failed write), so that a
-  // file a crash cuts short can be found and removed afterwards. Either may be empty.
-  struct Watch {
-    std::function<void(const std::string& path)> beforeCreate;
-    std::function<void(const std::string& path)> abandoned;
-  };
-
   virtual ~ExchangeFileSink() = default;
-  virtual void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
-                            const Watch& watch) = 0;
-  virtual void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines,
-                             const Watch& watch) = 0;
+  // The names for order `sn` numbered `dno`, the machine's name by the clock now; `folder` is
+  // made absolute.
+  virtual ExchangeFilePaths PathsFor(const std::string& folder, const std::string& dno,
+                                     const std::string& sn) const = 0;
+  // Creates the staged file (replacing one left by an earlier try), writes it whole, puts it on
+  // disk and closes it; on any failure removes it again and throws.
+  virtual void StageJvmFile(const ExchangeFilePaths& paths, const std::string& text) = 0;
+  virtual void StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) = 0;
+  // Renames a staged file to `final`, on disk before it returns; when `final` is taken (a file
+  // there is never replaced), to the name for this second. The name used, or "" when both are
+  // taken. Throws on any other failure.
+  virtual std::string Place(const std::string& staged, const std::string& final) = 0;
 };

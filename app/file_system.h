@@ -1,13 +1,18 @@
-// What the bridge asks of the file system: whether the export folder is there, and, after a
-// crash, to remove a file that may have been cut short.
+// What the bridge asks of the file system: whether the export folder is there, whether a file is,
+// and, after a crash, to remove a file the machine must never see.
 #pragma once
 
 #include <string>
 
 class FileSystem {
  public:
+  enum class Presence { kPresent, kAbsent, kUnknown };
+
   virtual ~FileSystem() = default;
   virtual bool DirectoryExists(const std::string& path) const = 0;
+  // kAbsent only when its folder is there and the file is not: a folder that cannot be reached
+  // (a share gone) says nothing about the files in it.
+  virtual Presence FileState(const std::string& path) const = 0;
   // True when the file is gone afterwards (removed now, or not there).
   virtual bool RemoveFile(const std::string& path) const = 0;
 };

@@ -1,6 +1,7 @@
 // The record of orders in flight: lines appended as each order moves on, read back at start.
 #include "app/order_record.h"
 
+#include <cctype>
 #include <cstdint>
 
 #include "base/error.h"
@@ -13,13 +14,12 @@ constexpr char kWritten = 'W';
 constexpr char kMarked = 'M';
 constexpr const char* kLineEnd = "\r\n";
 
-// A line's fields: its tag, the order's SN and, for a begun file, the file's name.
-std::string Fields(char tag, const std::string& sn, const std::string& path = "") {
-  return std::string(1, tag) + "\t" + sn + (path.empty() ? "" : "\t" + path);
+// One line of the record: its fields joined by tabs, their checksum, CR LF.
+std::string RecordLine(char tag, const std::string& sn, const std::vector<std::string>& paths = {}) {
+  std::string fields = std::string(1, tag) + "\t" + sn;
+  for (const std::string& path : paths) fields += "\t" + EscapeRecordField(path);
+  return fields + "\t" + RecordChecksum(fields) + kLineEnd;
 }
-
-// One line of the record: its fields, their checksum, CR LF.
-std::string RecordLine(const std::string& fields) { return fields + "\t" + RecordChecksum(fields) + kLineEnd; }
 
 std::vector<std::string> SplitTabs(const std::string& text) {
   std::vector<std::string> fields;
@@ -47,11 +47,41 @@ std::string RecordChecksum(const std::string& bytes) {
   return Format("%08x", hash);
 }
 
-std::vector<std::string> OrderRecord::Recover() {
+std::string EscapeRecordField(const std::string& text) {
+  std::string field;
+  for (char c : text) {
+    if (c == '\t' || c == '\r' || c == '\n' || c == '%')
+      field += Format("%%%02X", static_cast<unsigned char>(c));
+    else
+      field += c;
+  }
+  return field;
+}
+
+std::string UnescapeRecordField(const std::string& field) {
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  std::string text;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '%' && i + 2 < field.size() && hex(field[i + 1]) && hex(field[i + 2])) {
+      text += static_cast<char>(std::stoi(field.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      text += field[i];
+    }
+  }
+  return text;
+}
+
+OrderRecord::Recovery OrderRecord::Recover() {
+  std::string text;
+  try {
+    text = file_.Read();
+  } catch (const std::exception& why) {
+    throw Fault("讀取", why);
+  }
+  read_ = false;
   orders_.clear();
-  const std::string text = file_.Read();
-  bool readable = true;
-  for (size_t at = 0; at < text.size() && readable;) {
+  for (size_t at = 0; at < text.size();) {
     const size_t end = text.find(kLineEnd, at);
     if (end == std::string::npos) break;  // cut short: never acknowledged
     const std::string line = text.substr(at, end - at);
@@ -62,85 +92,177 @@ std::vector<std::string> OrderRecord::Recover() {
     const char tag = fields.size() >= 2 && fields[0].size() == 1 ? fields[0][0] : '\0';
     const std::string sn = fields.size() >= 2 ? fields[1] : "";
     if (tag == kBegun && fields.size() == 3) {
-      orders_[sn] = {false, fields[2]};
+      orders_[sn] = {UnescapeRecordField(fields[2]), "", false};
+    } else if (tag == kWritten && fields.size() == 4) {
+      orders_[sn] = {UnescapeRecordField(fields[2]), UnescapeRecordField(fields[3]), false};
     } else if (tag == kWritten && fields.size() == 2 && orders_.count(sn)) {
-      orders_[sn].written = true;
+      // Written by a version that made the file under its final name: it is in place.
+      Order& order = orders_[sn];
+      order.final = order.staged;
+      order.placed = true;
     } else if (tag == kMarked && fields.size() == 2) {
       orders_.erase(sn);
     } else {
-      readable = false;  // a line this program never writes: the record ends before it
+      break;  // a line this program never writes: the record ends before it
     }
   }
 
-  std::vector<std::string> removed;
+  Recovery recovery;
   for (auto it = orders_.begin(); it != orders_.end();) {
-    if (!it->second.written && fileSystem_.RemoveFile(it->second.path)) {
-      removed.push_back(it->second.path);
-      it = orders_.erase(it);
-    } else {
-      ++it;
+    Order& order = it->second;
+    if (order.final.empty()) {
+      // Begun, never recorded written: the machine never saw it, and the order is written again.
+      if (RemoveStaged(order)) {
+        recovery.removed.push_back(order.staged);
+        it = orders_.erase(it);
+        continue;
+      }
+    } else if (!order.placed) {
+      try {
+        const bool wasStaged = fileSystem_.FileState(order.staged) == FileSystem::Presence::kPresent;
+        if (Place(it->first) && wasStaged) recovery.placed.push_back(order.final);
+      } catch (const std::exception&) {
+        // The folder is away: the next scan that finds the order pending tries again.
+      }
     }
+    ++it;
+  }
+  recovery.inFlight = orders_.size();
+  read_ = true;
+  trusted_ = false;
+  Mend();
+  return recovery;
+}
+
+void OrderRecord::Mend() {
+  if (trusted_) return;
+  if (!read_) {
+    Recover();  // never read: what is on disk is still to be learnt, not overwritten
+    return;
   }
   const std::string content = Content();
-  file_.Replace(content);
+  try {
+    file_.Replace(content);
+  } catch (const std::exception& why) {
+    throw Fault("寫入", why);
+  }
   size_ = content.size();
-  return removed;
+  trusted_ = true;
 }
 
-void OrderRecord::FileBegun(const std::string& sn, const std::string& path) {
+void OrderRecord::FileBegun(const std::string& sn, const std::string& staged) {
+  Mend();
   auto earlier = orders_.find(sn);
-  if (earlier != orders_.end() && !earlier->second.written && earlier->second.path != path &&
-      !fileSystem_.RemoveFile(earlier->second.path))
-    throw Error(Format("Cannot remove the unfinished exchange file %s", earlier->second.path.c_str()));
-  Add(Fields(kBegun, sn, path), true);
-  orders_[sn] = {false, path};
+  if (earlier != orders_.end() && earlier->second.staged != staged && !RemoveStaged(earlier->second))
+    throw Error(Format("Cannot remove the unfinished exchange file %s", earlier->second.staged.c_str()));
+  Add(RecordLine(kBegun, sn, {staged}), true);
+  orders_[sn] = {staged, "", false};
 }
 
-void OrderRecord::FileAbandoned(const std::string& sn, const std::string& path) {
+void OrderRecord::FileAbandoned(const std::string& sn) {
   auto it = orders_.find(sn);
-  if (it == orders_.end() || it->second.written || it->second.path != path) return;
-  Marked(sn);  // forgotten the same way; were the line lost, the recovery finds no file there
+  if (it == orders_.end() || !it->second.final.empty()) return;
+  if (RemoveStaged(it->second)) Forget(sn);  // were the line lost, the recovery finds no file there
 }
 
-void OrderRecord::FileWritten(const std::string& sn) {
-  Add(Fields(kWritten, sn), true);
-  orders_[sn].written = true;
+void OrderRecord::FileWritten(const std::string& sn, const std::string& final) {
+  Order& order = orders_[sn];
+  try {
+    Add(RecordLine(kWritten, sn, {order.staged, final}), true);
+  } catch (const std::exception&) {
+    // Not recorded whole: the machine must not have it. The order stays pending and is written
+    // again once the record can be trusted.
+    FileAbandoned(sn);
+    throw;
+  }
+  order.final = final;
+}
+
+bool OrderRecord::Place(const std::string& sn) {
+  auto it = orders_.find(sn);
+  if (it == orders_.end() || it->second.final.empty()) return false;
+  Order& order = it->second;
+  if (order.placed) return true;
+  switch (fileSystem_.FileState(order.staged)) {
+    case FileSystem::Presence::kAbsent:
+      order.placed = true;  // renamed before a crash, and perhaps taken by the machine since
+      return true;
+    case FileSystem::Presence::kUnknown:
+      throw Error(Format("Cannot reach the exchange file %s", order.staged.c_str()));
+    case FileSystem::Presence::kPresent:
+      break;
+  }
+  const std::string placedAs = files_.Place(order.staged, order.final);
+  if (placedAs.empty()) return false;
+  order.final = placedAs;
+  order.placed = true;
+  return true;
+}
+
+void OrderRecord::Withdraw(const std::string& sn) {
+  auto it = orders_.find(sn);
+  if (it == orders_.end() || it->second.placed) return;
+  if (!RemoveStaged(it->second))
+    throw Error(Format("Cannot remove the unfinished exchange file %s", it->second.staged.c_str()));
+  Forget(sn);
 }
 
 void OrderRecord::Marked(const std::string& sn) {
-  if (!orders_.count(sn)) return;  // nothing recorded: marked without a file
+  if (orders_.count(sn)) Forget(sn);  // otherwise marked without a file: nothing to record
+}
+
+void OrderRecord::Forget(const std::string& sn) {
   orders_.erase(sn);
   if (orders_.empty() && size_ >= kStartAfreshAt) {
-    file_.Replace("");  // nothing in flight: the record starts afresh
-    size_ = 0;
-  } else {
-    Add(Fields(kMarked, sn), false);
+    trusted_ = false;  // nothing in flight: the record starts afresh
+    try {
+      Mend();
+    } catch (const std::exception&) {
+      // Tried again before the next order is begun.
+    }
+    return;
+  }
+  try {
+    Add(RecordLine(kMarked, sn), false);
+  } catch (const std::exception&) {
+    // Not worth ending a scan for: the forgetting is written with the mending, before the next
+    // order is begun.
   }
 }
 
 void OrderRecord::KeepOnlyPending(const std::set<std::string>& pendingSns) {
-  std::vector<std::string> marked;
+  std::vector<std::string> gone;
   for (const auto& [sn, order] : orders_)
-    if (order.written && !pendingSns.count(sn)) marked.push_back(sn);
-  for (const std::string& sn : marked) Marked(sn);
+    if (!pendingSns.count(sn) && (order.placed || RemoveStaged(order))) gone.push_back(sn);
+  for (const std::string& sn : gone) Forget(sn);
 }
 
 bool OrderRecord::Written(const std::string& sn) const {
   auto it = orders_.find(sn);
-  return it != orders_.end() && it->second.written;
+  return it != orders_.end() && !it->second.final.empty();
 }
 
-void OrderRecord::Add(const std::string& fields, bool durable) {
-  const std::string line = RecordLine(fields);
-  file_.Append(line, durable);
+bool OrderRecord::RemoveStaged(const Order& order) const { return fileSystem_.RemoveFile(order.staged); }
+
+void OrderRecord::Add(const std::string& line, bool durable) {
+  if (!trusted_) Mend();
+  try {
+    file_.Append(line, durable);
+  } catch (const std::exception& why) {
+    trusted_ = false;
+    throw Fault("寫入", why);
+  }
   size_ += line.size();
 }
 
 std::string OrderRecord::Content() const {
   std::string text;
-  for (const auto& [sn, order] : orders_) {
-    text += RecordLine(Fields(kBegun, sn, order.path));
-    if (order.written) text += RecordLine(Fields(kWritten, sn));
-  }
+  for (const auto& [sn, order] : orders_)
+    text += order.final.empty() ? RecordLine(kBegun, sn, {order.staged})
+                                : RecordLine(kWritten, sn, {order.staged, order.final});
   return text;
+}
+
+Error OrderRecord::Fault(const std::string& doing, const std::exception& why) const {
+  return Error(Format("無法%s訂單紀錄檔 %s: %s\r\n修復前不輸出任何交換檔", doing.c_str(), file_.Name().c_str(), why.what()));
 }

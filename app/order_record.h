@@ -1,19 +1,28 @@
 // The durable record of orders between their exchange file and their marking, so that no crash,
-// restart or lost connection makes an order's file twice or leaves half a file for the
-// packaging machine. For each order written while Running:
+// restart, full disk or lost connection makes an order's bag twice or leaves half a file for the
+// packaging machine, which takes each file the moment it appears. For each order written while
+// Running:
 //
-//   1. "begun": the file's full name, recorded before the file is created;
-//   2. the file is created, written, flushed and closed;
-//   3. "written": recorded once the file is complete on disk;
-//   4. the header and its details are marked handled, together, in one transaction;
-//   5. "marked": the order leaves the record.
+//   1. "begun": the staging name, recorded before the file is made there. The staging name is in
+//      the export folder but is one the machine does not read;
+//   2. the file is created under the staging name, written, flushed and closed;
+//   3. "written": recorded with the staging name and the name the machine reads;
+//   4. the file is renamed to the name the machine reads (write-through): the machine only ever
+//      sees a whole file, and only one the record holds as written;
+//   5. the header and its details are marked handled, together, in one transaction;
+//   6. "marked": the order leaves the record.
 //
-// At start, a file begun but never recorded written may be cut short: it is removed, and the
-// order, still pending in the table, is written again. An order recorded written and not marked
-// is marked by the next scan that finds it pending, never written again.
+// At start, a staged file begun but never recorded written is removed (the machine never saw
+// it) and the order, still pending in the table, is written again. An order recorded written
+// whose staged file is still there is renamed into place; one whose staged file is gone was
+// renamed already (and may have been taken by the machine since). Either is marked by the next
+// scan that finds it pending, never written again.
 //
-// Each change is one line, "<tag>\t<SN>[\t<path>]\t<checksum>\r\n"; a line cut short by a crash
-// or with a wrong checksum ends the record there: nothing after it was ever acknowledged.
+// Each change is one line, "<tag>\t<SN>[\t<path>...]\t<checksum>\r\n", paths absolute with tab,
+// CR, LF and '%' escaped as %XX; a line cut short by a crash or with a wrong checksum ends the
+// record there: nothing after it was ever acknowledged. A change that cannot be written (a full
+// disk, a share gone) leaves the file's end in doubt: the record is written anew whole before any
+// further order is begun, and no order is begun until that has worked.
 #pragma once
 
 #include <map>
@@ -21,52 +30,86 @@
 #include <string>
 #include <vector>
 
+#include "app/exchange_file.h"
 #include "app/file_system.h"
 #include "app/record_file.h"
+#include "base/error.h"
 
 class OrderRecord {
  public:
-  OrderRecord(RecordFile& file, const FileSystem& fileSystem) : file_(file), fileSystem_(fileSystem) {}
+  OrderRecord(RecordFile& file, const FileSystem& fileSystem, ExchangeFileSink& files)
+      : file_(file), fileSystem_(fileSystem), files_(files) {}
 
-  // Reads the record, removes the files that a crash may have cut short, and writes the record
-  // anew with only the orders still in flight. Returns the names of the files removed. A file
-  // that cannot be removed now stays recorded, and is tried again before its order is written.
-  std::vector<std::string> Recover();
+  struct Recovery {
+    std::vector<std::string> removed;  // staged files never recorded written
+    std::vector<std::string> placed;   // written files renamed into place now
+    size_t inFlight = 0;               // orders written and not yet marked
+  };
+  // Reads the record, removes the staged files that were never recorded written, renames the
+  // written ones into place, and writes the record anew with only the orders still in flight.
+  // A file that cannot be removed or renamed now stays recorded and is tried again later. Throws,
+  // naming the record, when it cannot be read or written: until a later try succeeds (each order
+  // begun tries again), no order is begun.
+  Recovery Recover();
 
-  // Before the order's file is created under `path`. A file of an earlier try that was never
-  // completed is removed first; when it cannot be, this throws and no new file is made, so the
-  // machine never finds a cut file beside a whole one.
-  void FileBegun(const std::string& sn, const std::string& path);
-  // No file is left under `path` after all (it was not created, or was removed after a failed
-  // write): the order is as if never begun.
-  void FileAbandoned(const std::string& sn, const std::string& path);
-  void FileWritten(const std::string& sn);
+  // Before the order's file is made under `staged`. The record is mended first when a change
+  // before could not be written; a staged file of an earlier try elsewhere is removed. Throws
+  // when either cannot be done: then no file is made.
+  void FileBegun(const std::string& sn, const std::string& staged);
+  // The staged file could not be made after all: the order is as if never begun once no file is
+  // left there.
+  void FileAbandoned(const std::string& sn);
+  // The staged file is whole on disk; the machine will know it as `final`. When this cannot be
+  // recorded, the staged file is removed (the order is written again later) and this throws.
+  void FileWritten(const std::string& sn, const std::string& final);
+  // Renames a written order's staged file to its name for the machine (or, when that is taken, to
+  // the name for this second). True once the machine can have it; false while both names are
+  // taken. Throws when the folder cannot be reached.
+  bool Place(const std::string& sn);
+  // Before an order is marked without a file (Paused): a staged file of its is removed, so that
+  // nothing of a scan that writes no files can reach the machine. Throws when it cannot be.
+  void Withdraw(const std::string& sn);
   // The order's rows are marked; forgetting it needs no haste (a record that still says
   // "written" only makes a later scan mark the order again, which changes nothing).
   void Marked(const std::string& sn);
 
-  // A scan's header query has found the orders still pending: an order recorded written that is
-  // not among them has been marked (a crash came between its marking and its forgetting, or the
-  // hospital marked it), and is forgotten, so that an order placed again under its SN is a new
-  // one.
+  // A scan's header query has found the orders still pending: an order in flight that is not
+  // among them has been marked (a crash came between its marking and its forgetting, or the
+  // hospital marked it), and is forgotten with its staged file, so that an order placed again
+  // under its SN is a new one.
   void KeepOnlyPending(const std::set<std::string>& pendingSns);
 
   // Its file is complete on disk and its rows are not yet marked.
   bool Written(const std::string& sn) const;
   size_t InFlight() const { return orders_.size(); }
+  // A change could not be written and the record has not been written anew since: no order is
+  // begun until Mend has worked.
+  bool NeedsMending() const { return !trusted_; }
+  // Writes the record anew whole when it needs it; throws, naming the record and why, when that
+  // cannot be done.
+  void Mend();
 
  private:
   struct Order {
-    bool written = false;
-    std::string path;
+    std::string staged;
+    std::string final;  // empty until written
+    bool placed = false;
   };
-  void Add(const std::string& fields, bool durable);
+  void Add(const std::string& line, bool durable);
+  void Forget(const std::string& sn);
+  bool RemoveStaged(const Order& order) const;
   std::string Content() const;
+  Error Fault(const std::string& doing, const std::exception& why) const;
 
   RecordFile& file_;
   const FileSystem& fileSystem_;
+  ExchangeFileSink& files_;
   std::map<std::string, Order> orders_;
   size_t size_ = 0;  // of the record file
+  // False until the record has been read at start, and again after a change failed: the file
+  // may not end where the record's content does.
+  bool trusted_ = false;
+  bool read_ = false;
   // The record is started afresh, once nothing is in flight, when it has grown this big.
   static constexpr size_t kStartAfreshAt = 64 * 1024;
 };
@@ -77,3 +120,8 @@ std::string RecordFileName(const std::string& programFileName);
 
 // The checksum that guards each line: FNV-1a over its bytes, 8 hex digits.
 std::string RecordChecksum(const std::string& bytes);
+
+// A path as one field of a record line and back: tab, CR, LF and '%' as %XX. None of these bytes
+// is ever the second byte of a Big5 character, so a byte-wise escape keeps every character whole.
+std::string EscapeRecordField(const std::string& text);
+std::string UnescapeRecordField(const std::string& field);

@@ -1,6 +1,6 @@
 // Where the bridge keeps its durable record of orders in flight: a small file beside the
 // program. Every change is on disk before the call returns, so a power cut loses nothing the
-// bridge has been told is recorded.
+// bridge has been told is recorded. Every failure throws.
 #pragma once
 
 #include <string>
@@ -8,6 +8,8 @@
 class RecordFile {
  public:
   virtual ~RecordFile() = default;
+  // Its full name, for the messages that say it cannot be written.
+  virtual std::string Name() const = 0;
   // The whole content; empty when there is no file yet.
   virtual std::string Read() = 0;
   // Adds to the end. `durable`: on disk before it returns; otherwise it gets there with the next

@@ -67,6 +67,15 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   WaitingListInProgress list(view_, stages_);
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
+  if (settings.state() == OperatingState::kRunning && record_.NeedsMending()) {
+    try {
+      record_.Mend();
+    } catch (...) {
+      view_.AddWaitingLine(kRecordFaultLine);  // seen on the status page for as long as it lasts
+      throw;
+    }
+  }
+
   std::unique_ptr<OrderResult> headers;
   try {
     headers = engine_.Open(HeaderQuery(settings.family, settings.machineNumber()));
@@ -113,7 +122,8 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
     return;
   }
 
-  const bool running = settings.state() == OperatingState::kRunning;
+  const OperatingState state = settings.state();
+  const bool running = state == OperatingState::kRunning;
   const bool alreadyWritten = record_.Written(sn);
   stages_.Lap(ScanStage::kHeaderFields);
   std::unique_ptr<OrderResult> details = engine_.Open(
@@ -123,26 +133,42 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
     for (; !details->AtEnd(); details->Next()) detailTexts.push_back(details->Text("DATA1"));
   stages_.Lap(ScanStage::kDetailQuery);
 
-  view_.AddWaitingLine(name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : ""));
-  stages_.Lap(ScanStage::kWaitingLine);
-
-  if (running && !alreadyWritten) {
-    ExchangeFileSink::Watch watch;
-    watch.beforeCreate = [this, &sn](const std::string& path) { record_.FileBegun(sn, path); };
-    watch.abandoned = [this, &sn](const std::string& path) { record_.FileAbandoned(sn, path); };
-    if (settings.family == kFamilyJvm) {
-      files_.WriteJvmFile(settings.exportDir(), dno, JvmFileContent(data1, detailTexts), watch);
-      record_.FileWritten(sn);
-    } else if (!detailTexts.empty()) {
-      files_.WriteLineFile(settings.exportDir(), dno, LineFileLines(data1, detailTexts), watch);
-      record_.FileWritten(sn);
-    }
+  bool placed = true;
+  if (running) {
+    if (!alreadyWritten) WriteFile(settings, dno, sn, data1, detailTexts);
+    // A name the machine has not yet taken away holds the order for a later scan, never the
+    // window or the orders behind it.
+    if (record_.Written(sn)) placed = record_.Place(sn);
   }
   stages_.Lap(ScanStage::kFile);
 
-  if (settings.state() == OperatingState::kDisconnected) return;  // waits for Running
+  view_.AddWaitingLine(placed ? name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : "")
+                              : name + kNameTakenMarker);
+  stages_.Lap(ScanStage::kWaitingLine);
+
+  if (!placed || state == OperatingState::kDisconnected) return;  // waits for a later scan
+  // Paused writes nothing the machine can see: a staged file left by an earlier try goes first.
+  if (!running) record_.Withdraw(sn);
   // Together: a header marked without its details would leave them pending for good.
   engine_.RunTogether({MarkHeaderHandled(sn), MarkDetailsHandled(sn)});
   stages_.Lap(ScanStage::kMarking);
   record_.Marked(sn);
+}
+
+void Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn,
+                        const std::string& header, const std::vector<std::string>& details) {
+  const bool jvm = settings.family == kFamilyJvm;
+  if (!jvm && details.empty()) return;  // a line file without lines is not made
+  const ExchangeFilePaths paths = files_.PathsFor(settings.exportDir(), dno, sn);
+  record_.FileBegun(sn, paths.staged);
+  try {
+    if (jvm)
+      files_.StageJvmFile(paths, JvmFileContent(header, details));
+    else
+      files_.StageLineFile(paths, LineFileLines(header, details));
+  } catch (...) {
+    record_.FileAbandoned(sn);
+    throw;
+  }
+  record_.FileWritten(sn, paths.final);
 }

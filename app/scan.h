@@ -1,10 +1,12 @@
 // One scan of the order table: the pending headers of this family and machine are listed in the
 // waiting list, get their exchange files (Running only) and are marked handled.
 //
-// Against the plain cycle, four guards keep an order from being packed twice or never:
-// - an order's file and its marking are kept in a durable record (see OrderRecord): a header
-//   whose file was written but whose marking failed is not written again, by a later scan or
-//   after a restart; only its marking is retried;
+// Against the plain cycle, five guards keep an order from being packed twice or never:
+// - an order's file and its marking are kept in a durable record (see OrderRecord): a file is
+//   made under a staging name and renamed for the machine only once the record holds it whole,
+//   and a header whose file was written but whose marking failed is not written again, by a
+//   later scan or after a restart; only its placing and marking are retried;
+// - an order whose file's name is still taken waits for a later scan; the orders behind it go on;
 // - a header and its details are marked together, in one transaction, or not at all;
 // - a header whose SN is not an integer cannot be marked, and one whose order number cannot name
 //   a file (a separator, a device name, too long) can never be written: either gets no file and
@@ -14,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/exchange_file.h"
@@ -53,6 +56,11 @@ struct ScanSettings {
 // cannot name its file.
 inline constexpr const char* kUnusableSnMarker = "   SN無效,未處理";
 inline constexpr const char* kUnusableDnoMarker = "   DNO無法作檔名,未處理";
+// The marker of an order whose file's name is still taken by an earlier file: it waits for a
+// later scan.
+inline constexpr const char* kNameTakenMarker = "   檔名已存在,稍後再處理";
+// The waiting list's first line while the record of orders in flight cannot be written.
+inline constexpr const char* kRecordFaultLine = "訂單紀錄檔無法寫入,暫停輸出交換檔";
 
 // The bag's name in a header's DATA1: 10 bytes from byte 178 (JVM) or 7, counted from 1, cut by
 // bytes.
@@ -81,6 +89,9 @@ class Scanner {
  private:
   void ForgetOrdersNoLongerPending(OrderResult& headers);
   void ProcessHeader(const ScanSettings& settings, const OrderResult& header);
+  // Stages the order's file and records it written; no file for a line family without details.
+  void WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn, const std::string& header,
+                 const std::vector<std::string>& details);
 
   OrderEngine& engine_;
   ExchangeFileSink& files_;

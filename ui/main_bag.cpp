@@ -149,9 +149,10 @@ void MainBag::FormCreate() {
   linkField_ = LinkFieldFor(settings_.LinkModeIndex());
   MoveWindow(Handle(), settings.left, settings.top, settings.width, settings.height, TRUE);
 
-  // Last, so that a record that cannot be opened costs nothing else of the start-up: the bridge
-  // then writes no file at all (each scan says why) rather than files it cannot account for.
-  platform_.recordFile.Open(programDir + RecordFileName(exe.fileName));
+  // Last, so that a record that cannot be read costs nothing else of the start-up: the bridge
+  // then writes no file at all (each scan tries again, and says why) rather than files it cannot
+  // account for.
+  platform_.recordFile.UsePath(programDir + RecordFileName(exe.fileName));
   core_.Record().Recover();
 }
 

@@ -71,7 +71,8 @@ class MainBag : public Window {
   SettingsLock lock_{controls_, platform_.clock};
   StatusView status_{*this, controls_, family_, linkField_,
                      [this] { return settings_.ConnectAndSave(SettingsBinding::Origin::kStartButton); }};
-  BridgeCore core_{platform_.clock, platform_.fileSystem, platform_.writer, status_, platform_.recordFile};
+  BridgeCore core_{platform_.clock, platform_.fileSystem, platform_.writer, status_, platform_.recordFile,
+                   platform_.claims};
   SettingsBinding settings_{*this, controls_, lock_, core_.Connection()};
   SelectDir selectDir_;  // Select_DIR, created hidden with the window and kept
   std::unique_ptr<Picture> folderPicture_;

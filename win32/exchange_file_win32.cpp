@@ -1,12 +1,11 @@
-// Writing exchange files. A file is created under a name no other file has (an existing one,
-// perhaps being read by the packaging machine, is never replaced), written whole, put on disk
-// before the order is marked handled, and removed again if any of that fails, so the machine
-// never finds half an order.
+// Writing exchange files. A file is made whole under a hidden staging name the packaging machine
+// does not read, put on disk, and only then renamed to the name the machine reads, never over a
+// file already there: the machine, which takes each file the moment it appears, only ever finds
+// a whole order.
 #include "win32/exchange_file_win32.h"
 
 #include <windows.h>
 
-#include <functional>
 
 #include "base/error.h"
 #include "base/text.h"
@@ -14,81 +13,85 @@
 
 namespace {
 
-struct CreatedFile {
-  UniqueFile handle;
-  std::string path;
+// The folder as an absolute path, so that a record written now still names the same file after
+// the working directory has changed. Only the folder: an order number is never resolved (".."
+// in it must fail, not climb out of the folder).
+std::string AbsoluteFolder(const std::string& folder) {
+  char buffer[MAX_PATH * 2];
+  const DWORD length = GetFullPathNameA(folder.c_str(), sizeof(buffer), buffer, nullptr);
+  if (length == 0 || length >= sizeof(buffer)) return folder;
+  std::string full(buffer, length);
+  // A drive's root keeps its backslash from the resolution; the names add their own. (Walked by
+  // characters: a Big5 character's second byte may be a backslash.)
+  size_t last = 0;
+  for (size_t at = 0; at < full.size(); at = NextCharacter(full, at)) last = at;
+  if (last + 1 == full.size() && full[last] == '\\') full.pop_back();
+  return full;
+}
+
+struct StageFailure {
+  bool creating = false;
+  DWORD code = 0;
 };
 
-// Creates the file for this second; when the name is taken (the same order number within the
-// same second), waits for the next second and builds the name again. `fail` turns a platform
-// error code into the writer's own error.
-CreatedFile CreateExchangeFile(const Clock& clock, const std::string& folder,
-                               const std::string& dno, DWORD share,
-                               const std::function<Error(const std::string& path, DWORD code)>& fail,
-                               const ExchangeFileSink::Watch& watch) {
-  for (;;) {
-    LocalTime time = clock.Now();
-    std::string path = ExchangeFileName(folder, dno, time);
-    if (!IsSafeFileNamePart(dno)) throw fail(path, ERROR_INVALID_NAME);
-    // A name already taken is passed over before it is told to the watch, which after a crash
-    // removes the file under every name it was told and not told back.
-    DWORD code = GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES ? 0 : ERROR_FILE_EXISTS;
-    if (!code) {
-      if (watch.beforeCreate) watch.beforeCreate(path);
-      UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (file) return {std::move(file), path};
-      code = GetLastError();
-      if (watch.abandoned) watch.abandoned(path);
-    }
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) throw fail(path, code);
-    for (int i = 0; i < 40; ++i) {  // at most two seconds
-      LocalTime later = clock.Now();
-      if (later.second != time.second || later.minute != time.minute || later.hour != time.hour) break;
-      Sleep(50);
-    }
-  }
-}
-
-// Writes the text in one piece, then flushes and closes the file: 0, or the code of the first
-// failure. One write, not a buffer's worth at a time: under Wine each write costs a trip to the
-// Wine server, and a reader opening the file meanwhile finds it empty or whole, never cut at a
-// buffer's end.
-DWORD WriteWhole(CreatedFile& file, const std::string& text) {
+// Creates the staged file, writes the text in one piece, flushes and closes it; on the first
+// failure the file is removed again. One write, not a buffer's worth at a time: under Wine each
+// write costs a trip to the Wine server.
+StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, DWORD share) {
+  if (!IsSafeFileNamePart(paths.dno)) return {true, ERROR_INVALID_NAME};
+  // An earlier try of this order may have left its staged file: made again from the start.
+  UniqueFile file(CreateFileA(paths.staged.c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr));
+  if (!file) return {true, GetLastError()};
   DWORD written = 0;
-  if (!WriteFile(file.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-    return GetLastError();
-  if (written != text.size()) return ERROR_DISK_FULL;  // a short write is a full disk (Wine reports it so)
-  if (!FlushFileBuffers(file.handle.get())) return GetLastError();
-  if (!file.handle.Close()) return GetLastError();
-  return 0;
-}
-
-// Removes a file whose writing failed; the error that says why is thrown by the caller. The
-// watch hears of it only when the file is really gone.
-void Discard(CreatedFile& file, const ExchangeFileSink::Watch& watch) {
-  file.handle.reset();
-  if (DeleteFileA(file.path.c_str()) && watch.abandoned) watch.abandoned(file.path);
+  DWORD failure = 0;
+  if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+    failure = GetLastError();
+  else if (written != text.size())
+    failure = ERROR_DISK_FULL;  // a short write is a full disk (Wine reports it so)
+  else if (!FlushFileBuffers(file.get()))
+    failure = GetLastError();
+  else if (!file.Close())
+    failure = GetLastError();
+  if (failure) {
+    file.reset();
+    DeleteFileA(paths.staged.c_str());
+  }
+  return {false, failure};
 }
 
 }  // namespace
 
-void Win32ExchangeFiles::WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
-                                      const Watch& watch) {
-  CreatedFile file = CreateExchangeFile(
-      clock_, folder, dno, FILE_SHARE_READ, [](const std::string&, DWORD code) { return IoError(code); }, watch);
-  if (DWORD failure = WriteWhole(file, text)) {
-    Discard(file, watch);
-    throw IoError(failure);
-  }
+ExchangeFilePaths Win32ExchangeFiles::PathsFor(const std::string& folder, const std::string& dno,
+                                               const std::string& sn) const {
+  const std::string absolute = AbsoluteFolder(folder);
+  return {dno, StagingFileName(absolute, sn), ExchangeFileName(absolute, dno, clock_.Now())};
 }
 
-void Win32ExchangeFiles::WriteLineFile(const std::string& folder, const std::string& dno,
-                                       const std::vector<std::string>& lines, const Watch& watch) {
-  CreatedFile file = CreateExchangeFile(
-      clock_, folder, dno, 0,
-      [](const std::string& path, DWORD) { return Error(Format("Cannot create file %s", path.c_str())); }, watch);
-  if (WriteWhole(file, LineFileContent(lines))) {
-    Discard(file, watch);
-    throw Error("Stream write error");
+void Win32ExchangeFiles::StageJvmFile(const ExchangeFilePaths& paths, const std::string& text) {
+  const StageFailure failure = Stage(paths, text, FILE_SHARE_READ);
+  if (failure.code) throw IoError(failure.code);
+}
+
+void Win32ExchangeFiles::StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) {
+  const StageFailure failure = Stage(paths, LineFileContent(lines), 0);
+  if (failure.creating) throw Error(Format("Cannot create file %s", paths.final.c_str()));
+  if (failure.code) throw Error("Stream write error");
+}
+
+std::string Win32ExchangeFiles::Place(const std::string& staged, const std::string& final) {
+  // Shown as any other file once it has its name: the hidden mark is the staging name's alone.
+  SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
+  for (const std::string& name : {final, ExchangeFileNameAt(final, clock_.Now())}) {
+    // Without MOVEFILE_REPLACE_EXISTING: a file under that name, perhaps being read by the
+    // machine, is never replaced.
+    if (MoveFileExA(staged.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return name;
+    const DWORD code = GetLastError();
+    if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) {
+      SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_HIDDEN);
+      throw IoError(code);
+    }
   }
+  SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  return "";
 }

@@ -32,3 +32,15 @@ bool Win32FileSystem::RemoveFile(const std::string& path) const {
   const DWORD code = GetLastError();
   return code == ERROR_FILE_NOT_FOUND;  // a missing folder is not "gone": it may come back
 }
+
+FileSystem::Presence Win32FileSystem::FileState(const std::string& path) const {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Presence::kPresent;
+  // Only "no such file" in a folder that answers is an absence; a missing folder or a share
+  // that does not answer may still hold it.
+  if (GetLastError() != ERROR_FILE_NOT_FOUND) return Presence::kUnknown;
+  const size_t slash = path.find_last_of('\\');
+  // The name has no backslash of a Big5 character after its last separator, being the
+  // program's own staging or exchange-file name; the folder part is tested as it is.
+  if (slash == std::string::npos) return Presence::kAbsent;
+  return ::DirectoryExists(path.substr(0, slash)) ? Presence::kAbsent : Presence::kUnknown;
+}

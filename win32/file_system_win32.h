@@ -16,5 +16,6 @@ void EnsureDirectory(const std::string& path);
 class Win32FileSystem : public FileSystem {
  public:
   bool DirectoryExists(const std::string& path) const override { return ::DirectoryExists(path); }
+  Presence FileState(const std::string& path) const override;
   bool RemoveFile(const std::string& path) const override;
 };

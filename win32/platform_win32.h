@@ -1,10 +1,12 @@
 // The bridge's seams on Windows, together: the system clock, the file system, the writer of
-// exchange files, which names each file by that clock, and the record of orders in flight.
+// exchange files, which names each file by that clock, the record of orders in flight, and the
+// claims of the machine served.
 #pragma once
 
 #include "win32/clock_win32.h"
 #include "win32/exchange_file_win32.h"
 #include "win32/file_system_win32.h"
+#include "win32/machine_claims_win32.h"
 #include "win32/record_file_win32.h"
 
 struct Win32Platform {
@@ -12,4 +14,5 @@ struct Win32Platform {
   Win32FileSystem fileSystem;
   Win32ExchangeFiles writer{clock};
   Win32RecordFile recordFile;
+  Win32MachineClaims claims{ExecutablePath()};
 };

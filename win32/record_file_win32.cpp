@@ -18,11 +18,13 @@ void WriteAll(HANDLE file, const std::string& bytes) {
 
 void Win32RecordFile::Open(const std::string& path) {
   path_ = path;
-  Reopen();
+  file_.reset();
+  EnsureOpen();
 }
 
-void Win32RecordFile::Reopen() {
-  file_.reset();
+void Win32RecordFile::EnsureOpen() {
+  if (file_) return;
+  if (path_.empty()) throw Error("The order record is not open");
   // Kept from other writers; readable by anyone who wants to look.
   UniqueFile file(CreateFileA(path_.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -31,7 +33,7 @@ void Win32RecordFile::Reopen() {
 }
 
 std::string Win32RecordFile::Read() {
-  if (!file_) throw Error("The order record is not open");
+  EnsureOpen();
   std::string text;
   if (SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) throw IoError(GetLastError());
   char buffer[4096];
@@ -44,24 +46,29 @@ std::string Win32RecordFile::Read() {
 }
 
 void Win32RecordFile::Append(const std::string& bytes, bool durable) {
-  if (!file_) throw Error("The order record is not open");
+  EnsureOpen();
   WriteAll(file_.get(), bytes);  // opened for appending only: always at the end
   if (durable && !FlushFileBuffers(file_.get())) throw IoError(GetLastError());
 }
 
 void Win32RecordFile::Replace(const std::string& bytes) {
-  if (!file_) throw Error("The order record is not open");
+  if (path_.empty()) throw Error("The order record is not open");
   const std::string fresh = path_ + ".new";
   {
     UniqueFile file(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw IoError(GetLastError());
-    WriteAll(file.get(), bytes);
+    try {
+      WriteAll(file.get(), bytes);
+    } catch (...) {
+      file.reset();
+      DeleteFileA(fresh.c_str());  // a full disk: the space it took is given back
+      throw;
+    }
     if (!FlushFileBuffers(file.get())) throw IoError(GetLastError());
     if (!file.Close()) throw IoError(GetLastError());
   }
   file_.reset();
   const bool moved = MoveFileExA(fresh.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  const DWORD code = moved ? 0 : GetLastError();
-  Reopen();
-  if (!moved) throw IoError(code);
+  if (!moved) throw IoError(GetLastError());
+  EnsureOpen();
 }

@@ -1,6 +1,7 @@
 // The record of orders in flight as a file beside the program. It is opened once the program
-// knows where it lives; until then, and when it cannot be opened, every change to it fails, so
-// no exchange file is written that the record could not account for.
+// knows where it lives, and opened again whenever it was lost (a full disk, a share gone): until
+// it is open, every change to it fails, so no exchange file is written that the record could not
+// account for.
 #pragma once
 
 #include <string>
@@ -10,15 +11,19 @@
 
 class Win32RecordFile : public RecordFile {
  public:
-  // Opens the file, making it when there is none; throws the input/output error of a failure.
+  // Where the record lives; opened with the first read, change or replacement.
+  void UsePath(const std::string& path) { path_ = path; }
+  // UsePath, then opens the file, making it when there is none; throws the input/output error of
+  // a failure.
   void Open(const std::string& path);
 
+  std::string Name() const override { return path_; }
   std::string Read() override;
   void Append(const std::string& bytes, bool durable) override;
   void Replace(const std::string& bytes) override;
 
  private:
-  void Reopen();
+  void EnsureOpen();
 
   std::string path_;
   UniqueFile file_;

@@ -20,6 +20,7 @@ class ScanTest : public testing::TestWithParam<const Backend*> {
  protected:
   void SetUp() override {
     SKIP_UNLESS_AVAILABLE(*GetParam());
+    sink.fileSystem = &fileSystem;
     GetParam()->configure(db, "quillmar");
     Query setup(db);
     setup.RunStatement("DROP TABLE IF EXISTS Refuse");
@@ -76,7 +77,7 @@ class ScanTest : public testing::TestWithParam<const Backend*> {
   FakeClock clock;  // 2022-01-21 14:03:09
   FakeFileSystem fileSystem;
   MemoryRecordFile recordFile;
-  OrderRecord record{recordFile, fileSystem};
+  OrderRecord record{recordFile, fileSystem, sink};
   Scanner scanner{engine, sink, clock, view, record};
   OperatingState currentState = OperatingState::kRunning;
 };
@@ -225,14 +226,14 @@ TEST_P(ScanTest, AnOrderWrittenButNotMarkedIsNeverWrittenAgainAcrossRestarts) {
   RefuseUpdatesOf(1);
   for (int start = 0; start < 4; ++start) {
     // Each start reads the record anew, as the program does.
-    OrderRecord restarted(recordFile, fileSystem);
+    OrderRecord restarted(recordFile, fileSystem, sink);
     restarted.Recover();
     Scanner scanner(engine, sink, clock, view, restarted);
     EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
   }
   EXPECT_EQ(sink.files.size(), 1u);
   Query(db).RunStatement("DELETE FROM Refuse");
-  OrderRecord restarted(recordFile, fileSystem);
+  OrderRecord restarted(recordFile, fileSystem, sink);
   restarted.Recover();
   Scanner(engine, sink, clock, view, restarted).Scan(Settings("N", OperatingState::kRunning));
   EXPECT_EQ(sink.files.size(), 1u);

@@ -8,12 +8,17 @@
 
 struct FakeFileSystem : FileSystem {
   bool DirectoryExists(const std::string& path) const override { return directories.count(path) > 0; }
+  Presence FileState(const std::string& path) const override {
+    if (unreachable.count(path)) return Presence::kUnknown;
+    return files.count(path) ? Presence::kPresent : Presence::kAbsent;
+  }
   bool RemoveFile(const std::string& path) const override {
-    if (stuck.count(path)) return false;
+    if (stuck.count(path) || unreachable.count(path)) return false;
     files.erase(path);
     return true;
   }
   std::set<std::string> directories;
   mutable std::set<std::string> files;  // files there are, for a test that asks
   std::set<std::string> stuck;          // files that cannot be removed
+  std::set<std::string> unreachable;    // files whose folder is away
 };

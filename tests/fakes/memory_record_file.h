@@ -7,23 +7,38 @@
 #include "app/record_file.h"
 #include "base/error.h"
 
+// The process ending in a power cut: not an error anyone handles.
+struct PowerCut {};
+
 struct MemoryRecordFile : RecordFile {
-  std::string Read() override { return disk + pending; }  // what the system holds, on disk or not yet
+  std::string Name() const override { return "c:\\korva\\KORVAvsJVM.pending"; }
+  std::string Read() override {  // what the system holds, on disk or not yet
+    if (failReads) throw Error("File access denied");
+    return disk + pending;
+  }
   void Append(const std::string& bytes, bool durable) override {
     if (failAppends) throw Error("record refused");
+    if (room >= 0 && bytes.size() > static_cast<size_t>(room)) {  // a full disk: cut short, and failed
+      disk += pending + bytes.substr(0, static_cast<size_t>(room));
+      pending.clear();
+      room = 0;
+      throw Error("I/O error 112");
+    }
+    if (room >= 0) room -= static_cast<int>(bytes.size());
     pending += bytes;
     if (!durable) return;
     if (crashAfter >= 0) {
       disk += pending.substr(0, static_cast<size_t>(crashAfter));
       pending.clear();
       crashAfter = -1;
-      throw Error("power cut");
+      throw PowerCut{};
     }
     disk += pending;
     pending.clear();
     ++durableWrites;
   }
   void Replace(const std::string& bytes) override {
+    if (room >= 0 && bytes.size() > static_cast<size_t>(room)) throw Error("I/O error 112");  // the new file must fit
     disk = bytes;
     pending.clear();
     ++replacements;
@@ -35,6 +50,8 @@ struct MemoryRecordFile : RecordFile {
   std::string pending;
   int crashAfter = -1;  // bytes of the next durable write that reach the disk before the crash
   bool failAppends = false;
+  bool failReads = false;
+  int room = -1;  // bytes the disk has left for the record; -1: no limit
   int durableWrites = 0;
   int replacements = 0;
 };

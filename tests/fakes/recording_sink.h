@@ -1,42 +1,60 @@
-// An exchange-file writer that keeps each file it is handed instead of writing it, optionally
-// logs "file <DNO>" to a shared log, and can refuse the next JVM file.
+// An exchange-file writer over a fake file system: staged files are kept as names in it, and each
+// file placed for the machine is kept (folder, DNO, text) as the machine would find it; it
+// optionally logs "file <DNO>" to a shared log, can refuse the next staged file, and can have
+// names taken.
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/exchange_file.h"
 #include "base/error.h"
+#include "fake_file_system.h"
 
 struct RecordingSink : ExchangeFileSink {
-  RecordingSink() = default;
-  explicit RecordingSink(std::vector<std::string>& sharedLog) : log(&sharedLog) {}
+  RecordingSink() : fileSystem(&ownFileSystem) {}
+  explicit RecordingSink(std::vector<std::string>& sharedLog) : fileSystem(&ownFileSystem), log(&sharedLog) {}
 
-  void WriteJvmFile(const std::string& folder, const std::string& dno, const std::string& text,
-                    const Watch& watch) override {
-    const std::string path = folder + "\\" + dno + ".txt";
-    if (watch.beforeCreate) watch.beforeCreate(path);
+  ExchangeFilePaths PathsFor(const std::string& folder, const std::string& dno, const std::string& sn) const override {
+    return {dno, StagingFileName(folder, sn), folder + "\\" + dno + ".txt"};
+  }
+  void StageJvmFile(const ExchangeFilePaths& paths, const std::string& text) override {
     if (failNext) {
       failNext = false;
-      if (watch.abandoned) watch.abandoned(path);
       throw Error("I/O error 32");
     }
-    Record(folder, dno, text);
+    Stage(paths, text);
   }
-  void WriteLineFile(const std::string& folder, const std::string& dno, const std::vector<std::string>& lines,
-                     const Watch& watch) override {
-    if (watch.beforeCreate) watch.beforeCreate(folder + "\\" + dno + ".txt");
-    Record(folder, dno, LineFileContent(lines));
+  void StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) override {
+    Stage(paths, LineFileContent(lines));
+  }
+  std::string Place(const std::string& staged, const std::string& final) override {
+    if (taken.count(final)) return "";
+    const Staged file = staged_.at(staged);
+    staged_.erase(staged);
+    fileSystem->files.erase(staged);
+    fileSystem->files.insert(final);
+    files.push_back({file.folder, file.dno, file.text});
+    if (log) log->push_back("file " + file.dno);
+    return final;
   }
 
   struct File { std::string folder, dno, text; };
-  std::vector<File> files;
+  std::vector<File> files;  // placed for the machine, in order
   bool failNext = false;
+  std::set<std::string> taken;  // names held by other files
+  FakeFileSystem ownFileSystem;
+  FakeFileSystem* fileSystem;  // where staged and placed files are; the record's, when it has one
   std::vector<std::string>* log = nullptr;
 
  private:
-  void Record(const std::string& folder, const std::string& dno, const std::string& text) {
-    files.push_back({folder, dno, text});
-    if (log) log->push_back("file " + dno);
+  struct Staged { std::string folder, dno, text; };
+  void Stage(const ExchangeFilePaths& paths, const std::string& text) {
+    const std::string folder = paths.final.substr(0, paths.final.rfind('\\'));
+    staged_[paths.staged] = {folder, paths.dno, text};
+    fileSystem->files.insert(paths.staged);
   }
+  std::map<std::string, Staged> staged_;
 };

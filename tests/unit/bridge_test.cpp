@@ -64,6 +64,16 @@ class ScriptedEngine : public OrderEngine {
   int& dropped_;
 };
 
+// Who serves each machine and folder: the test says which other copy holds what.
+struct FakeClaims : MachineClaims {
+  std::string Claim(const std::string& family, const std::string& machine, const std::string& folder) override {
+    claimed.push_back(family + " " + machine + " " + folder);
+    return holder;
+  }
+  std::string holder;  // another copy's path, or "" when this one may serve
+  std::vector<std::string> claimed;
+};
+
 class BridgeTest : public testing::Test {
  protected:
   // One pending JVM header with one detail for machine 1.
@@ -86,6 +96,7 @@ class BridgeTest : public testing::Test {
   BridgeTest() {
     clock.separator = ".";
     SetExportFolderExists(true);
+    files.fileSystem = &fileSystem;
   }
 
   std::vector<std::string> log;
@@ -96,8 +107,9 @@ class BridgeTest : public testing::Test {
   FakeFileSystem fileSystem;
   FakeView window{log};
   MemoryRecordFile recordFile;
-  OrderRecord record{recordFile, fileSystem};
-  Bridge bridge{engine, files, clock, fileSystem, window, record};
+  OrderRecord record{recordFile, fileSystem, files};
+  FakeClaims claims;
+  Bridge bridge{engine, files, clock, fileSystem, window, record, claims};
 };
 
 TEST_F(BridgeTest, OnePressConnectsAndRuns) {
@@ -213,7 +225,7 @@ TEST_F(BridgeTest, ATickErrorRestartsTheTimerFirstAndIsShownOnlyWithoutAnOpenBox
 
 TEST_F(BridgeTest, AFailedHeaderQueryDropsToDisconnectedAndReconnects) {
   for (bool pausedBefore : {false, true}) {
-    Bridge own(engine, files, clock, fileSystem, window, record);
+    Bridge own(engine, files, clock, fileSystem, window, record, claims);
     dropped = 0;
     own.StartPause();
     if (pausedBefore) own.StartPause();
@@ -294,6 +306,27 @@ TEST_F(BridgeTest, ClearAllMarksEverythingThenScans) {
   log.clear();
   EXPECT_THROW(bridge.ClearAll(), Error);
   EXPECT_EQ(log, (std::vector<std::string>{"run " + ClearAllPending("N", "1")}));
+}
+
+// A second installation for a machine or folder another running copy serves: it neither scans
+// nor clears, says which copy serves it once however many ticks find it so, and takes over once
+// that copy has gone.
+TEST_F(BridgeTest, AMachineServedByAnotherCopyIsLeftToIt) {
+  AddPendingOrder("7", "A7");
+  ToRunning();
+  claims.holder = "C:\\KORVA\\KORVAvsJVM.exe";
+  for (int tick = 0; tick < 3; ++tick) bridge.Tick();
+  bridge.ClearAll();
+  EXPECT_EQ(claims.claimed.back(), "N 1 c:\\mps\\ocsdata");
+  EXPECT_EQ(window.lines, (std::vector<std::string>{std::string(kServedElsewhereLine) + claims.holder}));
+  EXPECT_EQ(log, (std::vector<std::string>{"timer off",
+                                           "message 此包藥機(機台:1)或輸出位置已由另一個程式服務:\r\n" + claims.holder +
+                                               "\r\n它結束前本程式不處理任何訂單",
+                                           "timer on", "timer off", "timer on", "timer off", "timer on"}));
+  claims.holder.clear();
+  bridge.Tick();
+  EXPECT_TRUE(Logged("file A7"));
+  EXPECT_TRUE(Logged("run " + MarkHeaderHandled("7")));
 }
 
 // The window answers between the orders of a scan; what it is asked there must neither enter a

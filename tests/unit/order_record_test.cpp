@@ -1,5 +1,5 @@
-// The record of orders in flight across crashes: what a restart finds, at every point where
-// power can fail.
+// The record of orders in flight across crashes and full disks: what a restart finds, at every
+// point where power can fail, and what the machine can have seen by then.
 #include "app/order_record.h"
 
 #include <gtest/gtest.h>
@@ -7,145 +7,294 @@
 #include "base/error.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/memory_record_file.h"
+#include "fakes/recording_sink.h"
 
 namespace {
 
-const std::string kPath = "c:\\out\\A1_140309.txt";
+const std::string kFolder = "c:\\out";
+const std::string kStaged = StagingFileName(kFolder, "1");
+const std::string kFinal = kFolder + "\\A1.txt";
 
-// One order taken through its steps; `crashStep` names the step during which power fails
-// (0 = none: the program ends normally), `bytesOnDisk` how much of that step's durable write
-// reached the disk.
-struct PowerCutRun {
+// The record, the file system it shares with the writer, and the writer.
+struct Console {
+  Console() { files.fileSystem = &fileSystem; }
+  // One order taken through its steps with `record`; throws where a step fails.
+  void Order(OrderRecord& record, const std::string& sn, const std::string& dno) {
+    const ExchangeFilePaths paths = files.PathsFor(kFolder, dno, sn);
+    record.FileBegun(sn, paths.staged);
+    files.StageJvmFile(paths, "order " + sn);
+    record.FileWritten(sn, paths.final);
+    if (!record.Place(sn)) throw Error("name taken");
+    record.Marked(sn);
+  }
+  bool Has(const std::string& path) const { return fileSystem.files.count(path) > 0; }
+
   MemoryRecordFile file;
   FakeFileSystem fileSystem;
-
-  void Order(int crashStep, int bytesOnDisk) {
-    OrderRecord record(file, fileSystem);
-    record.Recover();
-    try {
-      if (crashStep == 1) file.crashAfter = bytesOnDisk;
-      record.FileBegun("1", kPath);
-      fileSystem.files.insert(kPath);  // created and written
-      if (crashStep == 2) file.crashAfter = bytesOnDisk;
-      record.FileWritten("1");
-      if (crashStep == 3) throw Error("power cut before the marking");
-      record.Marked("1");
-      if (crashStep == 4) throw Error("power cut after the marking");
-    } catch (const Error&) {
-    }
-    if (crashStep) file.Crash();  // what the system had not yet put on disk is lost
-  }
+  RecordingSink files;
 };
 
 TEST(OrderRecordTest, WhatARestartFindsAfterAPowerCutAtEachStep) {
   struct Case {
     const char* when;
     int step, bytes;
-    bool fileRemoved, written, inFlight;
+    bool stagedRemoved, placedAtStart, written;
   } cases[] = {
       {"no crash", 0, 0, false, false, false},
       {"while recording the begin, nothing on disk", 1, 0, false, false, false},
       {"while recording the begin, half a line", 1, 7, false, false, false},
-      {"with the file made, while recording it written", 2, 0, true, false, false},
-      {"... half of that line on disk", 2, 5, true, false, false},
-      {"written, before the marking", 3, 0, false, true, true},
-      {"marked, the forgetting not yet on disk", 4, 0, false, true, true},
+      {"with the file staged, while recording it written", 2, 0, true, false, false},
+      {"... half of that line on disk", 2, 9, true, false, false},
+      {"written, before the rename", 3, 0, false, true, true},
+      {"renamed, before the marking", 4, 0, false, false, true},
+      {"marked, the forgetting not yet on disk", 5, 0, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
-    PowerCutRun run;
-    run.Order(c.step, c.bytes);
-    OrderRecord restarted(run.file, run.fileSystem);
-    const std::vector<std::string> removed = restarted.Recover();
-    EXPECT_EQ(removed, c.fileRemoved ? std::vector<std::string>{kPath} : std::vector<std::string>{});
-    // The file stays only where it was recorded whole.
-    EXPECT_EQ(run.fileSystem.files.count(kPath) == 1, c.step == 0 || c.step >= 3);
-    EXPECT_EQ(restarted.Written("1"), c.written);
-    EXPECT_EQ(restarted.InFlight() > 0, c.inFlight);
-    // Recovery leaves a clean record: a second restart finds the same and removes nothing.
-    OrderRecord again(run.file, run.fileSystem);
-    EXPECT_TRUE(again.Recover().empty());
+    Console console;
+    {
+      OrderRecord record(console.file, console.fileSystem, console.files);
+      record.Recover();
+      const ExchangeFilePaths paths = console.files.PathsFor(kFolder, "A1", "1");
+      try {
+        if (c.step == 1) console.file.crashAfter = c.bytes;
+        record.FileBegun("1", paths.staged);
+        console.files.StageJvmFile(paths, "whole");
+        if (c.step == 2) console.file.crashAfter = c.bytes;
+        record.FileWritten("1", paths.final);
+        if (c.step == 3) throw Error("power cut before the rename");
+        record.Place("1");
+        if (c.step == 4) throw Error("power cut before the marking");
+        record.Marked("1");
+        if (c.step == 5) throw Error("power cut after the marking");
+      } catch (...) {
+      }
+      if (c.step) console.file.Crash();  // what the system had not yet put on disk is lost
+    }
+    // The machine could see the file only where the record held it whole.
+    const bool seenBeforeTheCrash = c.step == 0 || c.step >= 4;
+    EXPECT_EQ(console.Has(kFinal), seenBeforeTheCrash);
+
+    OrderRecord restarted(console.file, console.fileSystem, console.files);
+    const OrderRecord::Recovery recovery = restarted.Recover();
+    EXPECT_EQ(recovery.removed, c.stagedRemoved ? std::vector<std::string>{kStaged} : std::vector<std::string>{});
+    EXPECT_EQ(recovery.placed, c.placedAtStart ? std::vector<std::string>{kFinal} : std::vector<std::string>{});
+    EXPECT_FALSE(console.Has(kStaged));  // nothing staged is left behind
+    EXPECT_EQ(console.Has(kFinal), seenBeforeTheCrash || c.placedAtStart);
+    EXPECT_EQ(restarted.Written("1"), c.written);  // then only marked, never written again
+    EXPECT_EQ(recovery.inFlight, c.written ? 1u : 0u);
+    // Recovery leaves a clean record: a second restart finds the same and does nothing.
+    OrderRecord again(console.file, console.fileSystem, console.files);
+    const OrderRecord::Recovery second = again.Recover();
+    EXPECT_TRUE(second.removed.empty());
+    EXPECT_TRUE(second.placed.empty());
     EXPECT_EQ(again.Written("1"), c.written);
   }
 }
 
 TEST(OrderRecordTest, ABrokenLineEndsTheRecordThere) {
-  MemoryRecordFile file;
-  FakeFileSystem fileSystem;
+  Console console;
   {
-    OrderRecord record(file, fileSystem);
-    record.FileBegun("1", "c:\\out\\A1.txt");
-    record.FileWritten("1");
-    record.FileBegun("2", "c:\\out\\A2.txt");
-    record.FileWritten("2");
+    OrderRecord record(console.file, console.fileSystem, console.files);
+    record.Recover();
+    for (const char* sn : {"1", "2"}) {
+      const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
+      record.FileBegun(sn, paths.staged);
+      record.FileWritten(sn, paths.final);
+    }
   }
   // A byte changed in the third line: the second order's lines no longer count.
-  const size_t third = file.disk.find("B\t2");
-  file.disk[third + 2] = '3';
-  OrderRecord restarted(file, fileSystem);
-  EXPECT_EQ(restarted.Recover(), std::vector<std::string>{});
+  const size_t third = console.file.disk.find("B\t2");
+  console.file.disk[third + 2] = '3';
+  OrderRecord restarted(console.file, console.fileSystem, console.files);
+  restarted.Recover();
   EXPECT_TRUE(restarted.Written("1"));
   EXPECT_FALSE(restarted.Written("2"));
   EXPECT_FALSE(restarted.Written("3"));
 }
 
-TEST(OrderRecordTest, ACutFileThatCannotBeRemovedBlocksItsOrderUntilItCan) {
-  MemoryRecordFile file;
-  FakeFileSystem fileSystem;
+TEST(OrderRecordTest, AStagedFileThatCannotBeRemovedBlocksItsOrderUntilItCan) {
+  Console console;
+  const std::string elsewhere = StagingFileName("d:\\other", "1");
   {
-    OrderRecord record(file, fileSystem);
-    record.FileBegun("1", "c:\\out\\A1_1.txt");  // then a crash
+    OrderRecord record(console.file, console.fileSystem, console.files);
+    record.Recover();
+    record.FileBegun("1", elsewhere);  // then a crash
   }
-  fileSystem.stuck.insert("c:\\out\\A1_1.txt");  // the folder is away, say
-  OrderRecord restarted(file, fileSystem);
-  EXPECT_TRUE(restarted.Recover().empty());
+  console.fileSystem.files.insert(elsewhere);
+  console.fileSystem.stuck.insert(elsewhere);  // the folder is away, say
+  OrderRecord restarted(console.file, console.fileSystem, console.files);
+  EXPECT_TRUE(restarted.Recover().removed.empty());
   EXPECT_EQ(restarted.InFlight(), 1u);
-  // Writing the order again under a new name is refused while the cut file may be there.
-  EXPECT_THROW(restarted.FileBegun("1", "c:\\out\\A1_2.txt"), Error);
-  fileSystem.stuck.clear();
-  restarted.FileBegun("1", "c:\\out\\A1_2.txt");
-  restarted.FileWritten("1");
-  EXPECT_TRUE(restarted.Written("1"));
+  // Staging the order again elsewhere is refused while the old staged file may be there.
+  EXPECT_THROW(restarted.FileBegun("1", kStaged), Error);
+  console.fileSystem.stuck.clear();
+  console.Order(restarted, "1", "A1");
+  EXPECT_FALSE(console.Has(elsewhere));
+  EXPECT_TRUE(console.Has(kFinal));
 }
 
 TEST(OrderRecordTest, TwoDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
-  MemoryRecordFile file;
-  FakeFileSystem fileSystem;
-  OrderRecord record(file, fileSystem);
+  Console console;
+  OrderRecord record(console.file, console.fileSystem, console.files);
   record.Recover();
-  EXPECT_EQ(file.replacements, 1);
+  EXPECT_EQ(console.file.replacements, 1);
   int orders = 0;
-  while (file.replacements == 1) {
+  while (console.file.replacements == 1) {
     const std::string sn = std::to_string(++orders);
-    record.FileBegun(sn, "c:\\out\\" + sn + ".txt");
-    record.FileWritten(sn);
-    record.Marked(sn);
+    console.Order(record, sn, "A" + sn);
     record.Marked(sn);  // marked without a file in flight: nothing to record
     ASSERT_LT(orders, 100000);
   }
-  EXPECT_EQ(file.durableWrites, 2 * orders);
+  EXPECT_EQ(console.file.durableWrites, 2 * orders);
   EXPECT_GT(orders, 100);  // not started afresh with every order
-  EXPECT_EQ(file.disk, "");
+  EXPECT_EQ(console.file.disk, "");
   EXPECT_EQ(record.InFlight(), 0u);
 }
 
-TEST(OrderRecordTest, AWrittenOrderNoLongerPendingIsForgottenForGood) {
-  MemoryRecordFile file;
-  FakeFileSystem fileSystem;
-  OrderRecord record(file, fileSystem);
-  for (const char* sn : {"1", "3"}) {
-    record.FileBegun(sn, std::string("c:\\out\\") + sn + ".txt");
-    record.FileWritten(sn);
+TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile) {
+  Console console;
+  OrderRecord record(console.file, console.fileSystem, console.files);
+  record.Recover();
+  for (const char* sn : {"1", "3", "4"}) {
+    const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
+    record.FileBegun(sn, paths.staged);
+    console.files.StageJvmFile(paths, "x");
+    record.FileWritten(sn, paths.final);
+    if (std::string(sn) != "4") record.Place(sn);  // 4 is left staged: its name was taken
   }
-  record.FileBegun("2", "c:\\out\\2.txt");  // begun only: left to the recovery
   record.KeepOnlyPending({"3"});
   EXPECT_FALSE(record.Written("1"));  // marked meanwhile: placed again, it is a new order
   EXPECT_TRUE(record.Written("3"));
-  EXPECT_EQ(record.InFlight(), 2u);
-  OrderRecord restarted(file, fileSystem);
-  EXPECT_EQ(restarted.Recover(), std::vector<std::string>{"c:\\out\\2.txt"});
+  EXPECT_FALSE(record.Written("4"));  // cleared before the machine saw it
+  EXPECT_FALSE(console.Has(StagingFileName(kFolder, "4")));
+  EXPECT_EQ(record.InFlight(), 1u);
+  OrderRecord restarted(console.file, console.fileSystem, console.files);
+  restarted.Recover();
   EXPECT_FALSE(restarted.Written("1"));
   EXPECT_TRUE(restarted.Written("3"));
+  EXPECT_EQ(restarted.InFlight(), 1u);
+}
+
+TEST(OrderRecordTest, ATakenNameHoldsTheOrderStagedUntilItFrees) {
+  Console console;
+  OrderRecord record(console.file, console.fileSystem, console.files);
+  record.Recover();
+  console.files.taken.insert(kFinal);
+  EXPECT_THROW(console.Order(record, "1", "A1"), Error);
+  EXPECT_TRUE(console.Has(kStaged));
+  EXPECT_TRUE(record.Written("1"));
+  EXPECT_FALSE(record.Place("1"));  // still taken: tried again later
+  console.files.taken.clear();
+  EXPECT_TRUE(record.Place("1"));
+  EXPECT_EQ(console.files.files.size(), 1u);
+  // A folder that does not answer says nothing of whether the file was placed.
+  Console away;
+  OrderRecord other(away.file, away.fileSystem, away.files);
+  other.Recover();
+  away.files.taken.insert(kFinal);
+  EXPECT_THROW(away.Order(other, "1", "A1"), Error);
+  away.fileSystem.unreachable.insert(kStaged);
+  EXPECT_THROW(other.Place("1"), Error);
+  EXPECT_TRUE(other.Written("1"));
+}
+
+TEST(OrderRecordTest, APausedScanWithdrawsAStagedFileBeforeMarking) {
+  Console console;
+  OrderRecord record(console.file, console.fileSystem, console.files);
+  record.Recover();
+  console.files.taken.insert(kFinal);
+  EXPECT_THROW(console.Order(record, "1", "A1"), Error);
+  console.fileSystem.stuck.insert(kStaged);
+  EXPECT_THROW(record.Withdraw("1"), Error);  // not marked while the file may still go out
+  console.fileSystem.stuck.clear();
+  record.Withdraw("1");
+  EXPECT_FALSE(console.Has(kStaged));
+  EXPECT_EQ(record.InFlight(), 0u);
+  EXPECT_TRUE(console.files.files.empty());
+}
+
+// A full disk cuts a line short: nothing is begun until the record has been written anew, and
+// the lines after the mending count at the next start.
+TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
+  Console console;
+  OrderRecord record(console.file, console.fileSystem, console.files);
+  record.Recover();
+  console.Order(record, "1", "A1");
+  const ExchangeFilePaths second = console.files.PathsFor(kFolder, "A2", "2");
+  record.FileBegun("2", second.staged);
+  console.files.StageJvmFile(second, "x");
+  console.file.room = 5;
+  try {
+    record.FileWritten("2", second.final);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "無法寫入訂單紀錄檔 c:\\korva\\KORVAvsJVM.pending: I/O error 112\r\n修復前不輸出任何交換檔");
+  }
+  EXPECT_FALSE(console.Has(second.staged));  // not recorded whole: the machine never gets it
+  EXPECT_FALSE(record.Written("2"));
+  EXPECT_TRUE(record.NeedsMending());
+  EXPECT_THROW(record.FileBegun("3", StagingFileName(kFolder, "3")), Error);  // still full
+  console.file.room = -1;
+  console.Order(record, "3", "A3");
+  const ExchangeFilePaths fourth = console.files.PathsFor(kFolder, "A4", "4");
+  record.FileBegun("4", fourth.staged);
+  console.files.StageJvmFile(fourth, "x");
+  record.FileWritten("4", fourth.final);  // then a crash
+  OrderRecord restarted(console.file, console.fileSystem, console.files);
+  restarted.Recover();
+  EXPECT_TRUE(restarted.Written("4"));
+  EXPECT_FALSE(restarted.Written("2"));
+  EXPECT_EQ(restarted.InFlight(), 1u);
+}
+
+TEST(OrderRecordTest, ARecordThatCannotBeReadIsReadBeforeAnythingIsBegun) {
+  Console console;
+  {
+    OrderRecord record(console.file, console.fileSystem, console.files);
+    record.Recover();
+    record.FileBegun("1", kStaged);
+    record.FileWritten("1", kFinal);
+  }
+  console.file.failReads = true;
+  OrderRecord restarted(console.file, console.fileSystem, console.files);
+  EXPECT_THROW(restarted.Recover(), Error);
+  EXPECT_THROW(restarted.FileBegun("2", StagingFileName(kFolder, "2")), Error);
+  console.file.failReads = false;
+  restarted.FileBegun("2", StagingFileName(kFolder, "2"));  // read first, not overwritten
+  EXPECT_TRUE(restarted.Written("1"));
+}
+
+TEST(OrderRecordTest, PathsSurviveTabsLineEndsAndBig5) {
+  const std::string folder = "c:\\藥\ta%b\r\n許功蓋";
+  Console console;
+  {
+    OrderRecord record(console.file, console.fileSystem, console.files);
+    record.Recover();
+    const ExchangeFilePaths paths = console.files.PathsFor(folder, "A1", "1");
+    record.FileBegun("1", paths.staged);
+    console.files.StageJvmFile(paths, "x");  // then a crash
+  }
+  OrderRecord restarted(console.file, console.fileSystem, console.files);
+  EXPECT_EQ(restarted.Recover().removed, std::vector<std::string>{StagingFileName(folder, "1")});
+  EXPECT_EQ(UnescapeRecordField(EscapeRecordField("%41\t")), "%41\t");
+}
+
+TEST(OrderRecordTest, ARecordOfTheVersionBeforeStagingIsStillUnderstood) {
+  // That version made the file under its final name and recorded it begun, then written.
+  Console console;
+  const std::string old = kFolder + "\\A2_090507.txt";
+  console.fileSystem.files = {kFinal, old};
+  for (const std::string& fields : {"B\t1\t" + kFinal, std::string("W\t1"), "B\t2\t" + old})
+    console.file.disk += fields + "\t" + RecordChecksum(fields) + "\r\n";
+  OrderRecord restarted(console.file, console.fileSystem, console.files);
+  const OrderRecord::Recovery recovery = restarted.Recover();
+  EXPECT_EQ(recovery.removed, std::vector<std::string>{old});  // perhaps cut short
+  EXPECT_TRUE(recovery.placed.empty());
+  EXPECT_TRUE(restarted.Written("1"));
+  EXPECT_TRUE(restarted.Place("1"));
+  EXPECT_TRUE(console.Has(kFinal));
 }
 
 TEST(OrderRecordTest, ItsFileIsNamedAfterTheProgram) {

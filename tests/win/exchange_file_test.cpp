@@ -1,4 +1,4 @@
-// Exchange files on the real file system: bytes, names, sharing, and failures.
+// Exchange files on the real file system: bytes, staging and placing, names, and failures.
 #include "win32/exchange_file_win32.h"
 
 #include <gtest/gtest.h>
@@ -6,82 +6,70 @@
 #include "base/error.h"
 #include "fakes/fake_clock.h"
 #include "temp_dir.h"
-#include "win32/clock_win32.h"
+#include "win32/file_system_win32.h"
 
 namespace {
 
+// Every name in the folder, hidden ones included.
 std::vector<std::string> Files(const TempDir& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
-  UniqueFind find(FindFirstFileA((dir.Path() + "*.txt").c_str(), &entry));
-  if (find) do names.push_back(entry.cFileName); while (FindNextFileA(find.get(), &entry));
+  UniqueFind find(FindFirstFileA((dir.Path() + "*").c_str(), &entry));
+  if (find)
+    do
+      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+    while (FindNextFileA(find.get(), &entry));
   return names;
 }
 
-// A clock that moves on a second after its first reading, as it does while the writer waits for
-// a name taken this second.
-struct MovingClock : FakeClock {
-  LocalTime Now() const override {
-    LocalTime t = time;
-    if (++calls > 1) t.second = (t.second + 1) % 60;
-    return t;
-  }
-  mutable int calls = 0;
-};
-
 std::string Folder(const TempDir& dir) { return dir.Path().substr(0, dir.Path().size() - 1); }
 
-TEST(ExchangeFileWin32Test, JvmAndLineFilesByteForByte) {
+TEST(ExchangeFileWin32Test, StagedHiddenThenPlacedByteForByte) {
   TempDir dir;
   FakeClock clock;
   clock.time = {2022, 1, 21, 9, 5, 7};
   Win32ExchangeFiles files(clock);
   std::string big(300, 'x');  // written whole, in one piece
-  files.WriteJvmFile(Folder(dir), "A123", JvmFileContent("許功蓋" + big, {"a", "b"}), {});
+  const ExchangeFilePaths jvm = files.PathsFor(Folder(dir), "A123", "41");
+  EXPECT_EQ(jvm.staged, Folder(dir) + "\\.KORVA-41.part");
+  EXPECT_EQ(jvm.final, Folder(dir) + "\\A123_090507.txt");
+  files.StageJvmFile(jvm, JvmFileContent("許功蓋" + big, {"a", "b"}));
+  // Staged: hidden, and nothing the machine reads yet.
+  EXPECT_EQ(Files(dir), std::vector<std::string>{".KORVA-41.part"});
+  EXPECT_TRUE(GetFileAttributesA(jvm.staged.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(files.Place(jvm.staged, jvm.final), jvm.final);
+  EXPECT_EQ(Files(dir), std::vector<std::string>{"A123_090507.txt"});
   EXPECT_EQ(dir.ReadFile("A123_090507.txt"), "|JVPHEAD|許功蓋" + big + "|JVPEND||JVMHEAD|ab|JVMEND|");
+  EXPECT_FALSE(GetFileAttributesA(jvm.final.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
   clock.time.second = 8;
-  files.WriteLineFile(Folder(dir), "B1", LineFileLines("H", {"a", "b"}), {});
+  const ExchangeFilePaths line = files.PathsFor(Folder(dir), "B1", "42");
+  files.StageLineFile(line, LineFileLines("H", {"a", "b"}));
+  files.Place(line.staged, line.final);
   EXPECT_EQ(dir.ReadFile("B1_090508.txt"), "Ha\r\nHb\r\n");
+
+  // A relative folder is made absolute, so the record names the same file wherever the working
+  // directory goes later.
+  SetCurrentDirectoryA(dir.Path().c_str());
+  EXPECT_EQ(files.PathsFor("sub", "C1", "43").final, Folder(dir) + "\\sub\\C1_090508.txt");
 }
 
-TEST(ExchangeFileWin32Test, ATakenNameIsNeverReplaced) {
+TEST(ExchangeFileWin32Test, ATakenNameIsNeverReplacedAndTheOrderWaitsStaged) {
   TempDir dir;
-  LocalTime now = Win32Clock().Now();
-  // The name of this second is taken by an order written earlier.
-  dir.WriteFile(ExchangeFileName("", "A1", now).substr(1), "older order");
-  MovingClock clock;
-  clock.time = now;
+  FakeClock clock;
+  clock.time = {2022, 1, 21, 9, 5, 7};
   Win32ExchangeFiles files(clock);
-  files.WriteJvmFile(Folder(dir), "A1", "new order", {});
-  EXPECT_EQ(dir.ReadFile(ExchangeFileName("", "A1", now).substr(1)), "older order");
-  EXPECT_EQ(Files(dir).size(), 2u);
-}
-
-// The watch hears every name a file may be made under, and hears back each one left without a
-// file; a name taken by another file is never told, so a recovery cannot remove that file.
-TEST(ExchangeFileWin32Test, TheWatchHearsOfEveryNameAFileMayBeMadeUnder) {
-  TempDir dir;
-  LocalTime now = Win32Clock().Now();
-  dir.WriteFile(ExchangeFileName("", "A1", now).substr(1), "older order");
-  MovingClock clock;
-  clock.time = now;
-  Win32ExchangeFiles files(clock);
-  std::vector<std::string> heard;
-  ExchangeFileSink::Watch watch;
-  watch.beforeCreate = [&heard](const std::string& path) { heard.push_back("begun " + path); };
-  watch.abandoned = [&heard](const std::string& path) { heard.push_back("abandoned " + path); };
-  LocalTime next = now;
-  next.second = (next.second + 1) % 60;
-  files.WriteJvmFile(Folder(dir), "A1", "new order", watch);
-  EXPECT_EQ(heard, std::vector<std::string>{"begun " + ExchangeFileName(Folder(dir), "A1", next)});
-
-  heard.clear();
-  clock.time = now;
-  clock.calls = 0;
-  const std::string missing = Folder(dir) + "\\missing";
-  EXPECT_THROW(files.WriteJvmFile(missing, "B1", "x", watch), Error);
-  EXPECT_EQ(heard, (std::vector<std::string>{"begun " + ExchangeFileName(missing, "B1", now),
-                                             "abandoned " + ExchangeFileName(missing, "B1", now)}));
+  const ExchangeFilePaths paths = files.PathsFor(Folder(dir), "A1", "1");
+  files.StageJvmFile(paths, "new order");
+  dir.WriteFile("A1_090507.txt", "older order");  // the same order number within the second
+  EXPECT_EQ(files.Place(paths.staged, paths.final), "");
+  EXPECT_EQ(dir.ReadFile("A1_090507.txt"), "older order");
+  EXPECT_EQ(Win32FileSystem().FileState(paths.staged), FileSystem::Presence::kPresent);
+  EXPECT_TRUE(GetFileAttributesA(paths.staged.c_str()) & FILE_ATTRIBUTE_HIDDEN);  // still out of sight
+  clock.time.second = 8;  // a later scan: the name of its second
+  EXPECT_EQ(files.Place(paths.staged, paths.final), Folder(dir) + "\\A1_090508.txt");
+  EXPECT_EQ(dir.ReadFile("A1_090508.txt"), "new order");
+  EXPECT_EQ(Win32FileSystem().FileState(paths.staged), FileSystem::Presence::kAbsent);
 }
 
 TEST(ExchangeFileWin32Test, Failures) {
@@ -98,10 +86,11 @@ TEST(ExchangeFileWin32Test, Failures) {
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     try {
+      const ExchangeFilePaths paths = files.PathsFor(cases[i].folder, cases[i].dno, "1");
       if (cases[i].jvm)
-        files.WriteJvmFile(cases[i].folder, cases[i].dno, "x", {});
+        files.StageJvmFile(paths, "x");
       else
-        files.WriteLineFile(cases[i].folder, cases[i].dno, {"x"}, {});
+        files.StageLineFile(paths, {"x"});
       ADD_FAILURE() << i << ": no error";
     } catch (const Error& error) {
       EXPECT_EQ(error.what(), cases[i].message) << i;
@@ -111,11 +100,19 @@ TEST(ExchangeFileWin32Test, Failures) {
   // A file where the export folder should be.
   dir.WriteFile("notafolder", "x");
   try {
-    files.WriteJvmFile(Folder(dir) + "\\notafolder", "A1", "x", {});
+    files.StageJvmFile(files.PathsFor(Folder(dir) + "\\notafolder", "A1", "1"), "x");
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "Invalid filename");
   }
+  // The folder gone between staging and placing: an error, not a name taken.
+  const ExchangeFilePaths paths = files.PathsFor(Folder(dir) + "\\sub", "A1", "1");
+  CreateDirectoryA((dir.Path() + "sub").c_str(), nullptr);
+  files.StageJvmFile(paths, "x");
+  DeleteFileA(paths.staged.c_str());
+  RemoveDirectoryA((dir.Path() + "sub").c_str());
+  EXPECT_THROW(files.Place(paths.staged, paths.final), Error);
+  EXPECT_EQ(Win32FileSystem().FileState(paths.staged), FileSystem::Presence::kUnknown);
 }
 
 }  // namespace

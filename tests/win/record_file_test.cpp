@@ -40,9 +40,17 @@ TEST(RecordFileWin32Test, AppendReadReplace) {
   record.Replace("");
   EXPECT_EQ(ReadShared(dir.Path() + "KORVAvsJVM.pending"), "");
 
-  // A folder that is not there: the open fails with the system's reason.
+  // A folder that is not there: the open fails with the system's reason, and so does every
+  // change, until the folder is there.
   Win32RecordFile nowhere;
   EXPECT_THROW(nowhere.Open(dir.Path() + "missing\\KORVAvsJVM.pending"), Error);
+  EXPECT_THROW(nowhere.Append("x", true), Error);
+  EXPECT_THROW(nowhere.Replace("x"), Error);
+  CreateDirectoryA((dir.Path() + "missing").c_str(), nullptr);
+  nowhere.Replace("B\t1\r\n");
+  nowhere.Append("W\t1\r\n", true);
+  EXPECT_EQ(nowhere.Read(), "B\t1\r\nW\t1\r\n");
+  EXPECT_EQ(nowhere.Name(), dir.Path() + "missing\\KORVAvsJVM.pending");
 }
 
 TEST(RecordFileWin32Test, RemovingAFileIsDoneWhenItIsGoneNotWhenItsFolderIs) {

@@ -1,0 +1,17 @@
+// One bridge per packaging machine on a console. Two installations serving the same machine
+// (the program copied to a second folder with the same settings) would both write each order's
+// file, and each mark what the other is writing; two sharing one export folder would race for
+// its names. A running copy claims its family and machine number, and its export folder, for as
+// long as it runs; another copy that finds either claimed does not scan.
+#pragma once
+
+#include <string>
+
+class MachineClaims {
+ public:
+  virtual ~MachineClaims() = default;
+  // Claims the machine (family and number) and the export folder for this installation, letting
+  // go of whatever it claimed before under other settings. "" when both are this installation's
+  // now; otherwise the installation that serves one of them (its program's full path).
+  virtual std::string Claim(const std::string& family, const std::string& machine, const std::string& exportDir) = 0;
+};
