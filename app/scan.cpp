@@ -90,7 +90,12 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     return Outcome::kDone;
   }
   for (; !headers->AtEnd(); headers->Next()) {
-    ProcessHeader(settings, *headers);
+    try {
+      ProcessHeader(settings, *headers);
+    } catch (...) {
+      if (record_.NeedsMending()) view_.AddWaitingLine(kRecordFaultLine);
+      throw;
+    }
     stages_.OrderDone();
     view_.BetweenOrders();
     stages_.Lap(ScanStage::kBetweenOrders);

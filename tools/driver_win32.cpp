@@ -31,6 +31,7 @@
 //   korva-driver page CLASS INDEX         click the tab of a page
 //   korva-driver rect CLASS               left top width height of the window
 //   korva-driver resize CLASS W H         give the window a new size, as dragging its border does
+//   KORVA_DRIVER_PROGRAM in the environment: only windows of the program whose path holds it.
 //   korva-driver msgbox [ms]              wait for a message box of the program: caption, text,
 //                                         icon (stop/none/other), buttons
 //   korva-driver answer [ms] [BUTTON]     press a message box's button (the first one if none
@@ -123,6 +124,40 @@ std::string ClassName(HWND hwnd) {
   return name;
 }
 
+// The first top-level window of the class, as FindWindow finds it; with KORVA_DRIVER_PROGRAM
+// set, only a window of a process whose program path holds that text (any case): with two
+// copies of the program running, the test names the one it works.
+HWND FindTopLevel(const char* className) {
+  char wanted[MAX_PATH] = "";
+  GetEnvironmentVariableA("KORVA_DRIVER_PROGRAM", wanted, sizeof(wanted));
+  if (!wanted[0]) return FindWindowA(className, nullptr);
+  struct Search {
+    const char* className;
+    std::string wanted;
+    HWND found = nullptr;
+  } search{className, CharUpperA(wanted)};
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (ClassName(hwnd) != s->className) return TRUE;
+        DWORD process = 0;
+        GetWindowThreadProcessId(hwnd, &process);
+        HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+        if (!handle) return TRUE;
+        char path[MAX_PATH * 2];
+        DWORD length = sizeof(path);
+        const bool known = QueryFullProcessImageNameA(handle, 0, path, &length);
+        CloseHandle(handle);
+        if (known && std::string(CharUpperA(path)).find(s->wanted) != std::string::npos) {
+          s->found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 const char* ControlNameOf(int id) {
   for (const ControlName& c : kControlNames)
     if (c.id == id) return c.name;
@@ -138,7 +173,7 @@ int ControlIdOf(const std::string& name) {
 HWND WaitForWindow(const char* className, DWORD waitMs) {
   DWORD start = GetTickCount();
   for (;;) {
-    HWND hwnd = FindWindowA(className, nullptr);
+    HWND hwnd = FindTopLevel(className);
     if (hwnd && IsWindowVisible(hwnd)) return hwnd;
     if (GetTickCount() - start >= waitMs) return nullptr;
     Sleep(50);
@@ -196,7 +231,7 @@ std::vector<HWND> MessageBoxes() {
     DWORD process = 0;
     std::vector<HWND> found;
   } search;
-  if (HWND main = FindWindowA("Tmain_BAG", nullptr)) GetWindowThreadProcessId(main, &search.process);
+  if (HWND main = FindTopLevel("Tmain_BAG")) GetWindowThreadProcessId(main, &search.process);
   EnumWindows(
       [](HWND hwnd, LPARAM param) -> BOOL {
         auto* s = reinterpret_cast<Search*>(param);
@@ -443,7 +478,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (command == "toplevels" || command == "endsession" || command == "logoff") {
-    HWND main = FindWindowA("Tmain_BAG", nullptr);
+    HWND main = FindTopLevel("Tmain_BAG");
     if (!main) return Fail("no main window");
     if (command == "logoff") {
       DWORD_PTR answer = 0;
@@ -505,7 +540,7 @@ int Run(int argc, char** argv) {
   const char* className = argv[2];
   if (command == "gone") {
     DWORD waitMs = WaitArg(argc, argv, 3), start = GetTickCount();
-    while (FindWindowA(className, nullptr)) {
+    while (FindTopLevel(className)) {
       if (GetTickCount() - start >= waitMs) return Fail("still there");
       Sleep(50);
     }
@@ -513,7 +548,7 @@ int Run(int argc, char** argv) {
   }
   if (command == "hidden") {
     DWORD waitMs = WaitArg(argc, argv, 3), start = GetTickCount();
-    for (HWND hwnd; (hwnd = FindWindowA(className, nullptr)) && IsWindowVisible(hwnd);) {
+    for (HWND hwnd; (hwnd = FindTopLevel(className)) && IsWindowVisible(hwnd);) {
       if (GetTickCount() - start >= waitMs) return Fail("still shown");
       Sleep(50);
     }
@@ -527,7 +562,7 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
-  HWND window = FindWindowA(className, nullptr);
+  HWND window = FindTopLevel(className);
   if (!window) return Fail(std::string("no window of class ") + className);
 
   if (command == "dump") {

@@ -241,6 +241,49 @@ TEST_P(ScanTest, AnOrderWrittenButNotMarkedIsNeverWrittenAgainAcrossRestarts) {
   EXPECT_EQ(restarted.InFlight(), 0u);
 }
 
+// An order whose file's name is still taken by an earlier file waits, staged, for a later scan:
+// the orders behind it go on, nothing is marked before its file is in place, and a Paused scan
+// withdraws the staged file before it marks the order.
+TEST_P(ScanTest, ATakenNameHoldsOnlyItsOwnOrder) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "first");
+  Insert("2", "NULL", "H", "N", "1", "A2", "second");
+  Insert("3", "NULL", "H", "N", "1", "A3", "third");
+  sink.taken = {"c:\\out\\A1.txt", "c:\\out\\A3.txt"};
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(view.lines, (std::vector<std::string>{kNameTakenMarker, "   0藥(*)", kNameTakenMarker}));
+  EXPECT_EQ(St(1), "1");
+  EXPECT_EQ(St(2), "2");
+  ASSERT_EQ(sink.files.size(), 1u);
+  sink.taken.erase("c:\\out\\A1.txt");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(St(1), "2");
+  EXPECT_EQ(sink.files.size(), 2u);  // placed, not written again
+  EXPECT_EQ(fileSystem.files.count(StagingFileName("c:\\out", "3")), 1u);
+  scanner.Scan(Settings("N", OperatingState::kPaused));
+  EXPECT_EQ(St(3), "2");
+  EXPECT_EQ(fileSystem.files.count(StagingFileName("c:\\out", "3")), 0u);  // never reached the machine
+  EXPECT_EQ(sink.files.size(), 2u);
+  EXPECT_EQ(record.InFlight(), 0u);
+}
+
+// While the record cannot be written no file is made; the waiting list says so, and the orders
+// go through once it can be.
+TEST_P(ScanTest, NoFileWhileTheRecordCannotBeWritten) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "first");
+  record.Recover();
+  recordFile.room = 10;
+  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  EXPECT_EQ(view.lines, std::vector<std::string>{kRecordFaultLine});
+  EXPECT_TRUE(sink.files.empty());
+  EXPECT_TRUE(fileSystem.files.empty());  // nothing staged left either
+  EXPECT_EQ(St(1), "1");
+  recordFile.room = -1;
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(St(1), "2");
+}
+
 TEST_P(ScanTest, AHeaderWithoutAUsableSnIsSkippedNotBlocking) {
   Insert("NULL", "NULL", "H", "N", "1", "A0", "no serial");
   Insert("7", "NULL", "H", "N", "1", "A7", "fine");

@@ -63,9 +63,10 @@ class Driver:
                "menuitems", "menu", "foreground", "toplevels", "wait", "hidden", "gone"}
 
     @staticmethod
-    def run(*args, check=True, timeout=60):
+    def run(*args, check=True, timeout=60, program=None):
+        """`program`: with two copies running, the folder of the one whose windows are meant."""
         for attempt in range(2):
-            result = Driver._run_once(args, timeout)
+            result = Driver._run_once(args, timeout, program)
             unexplained = result.returncode != 0 and not result.stderr.strip()
             if not (unexplained and args and args[0] in Driver.LOOKING and attempt == 0):
                 break
@@ -76,12 +77,13 @@ class Driver:
         return result
 
     @staticmethod
-    def _run_once(args, timeout):
+    def _run_once(args, timeout, program=None):
         # Output goes through files, not pipes: a Wine process may start the Wine server and
         # its services, which inherit the pipes and would keep them open long after.
         argv = ["wine", DRIVER, *[a if isinstance(a, str) else a.decode("cp950") for a in args]]
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            code = subprocess.run(argv, stdout=out, stderr=err, timeout=timeout).returncode
+            env = {**os.environ, "KORVA_DRIVER_PROGRAM": program} if program else None
+            code = subprocess.run(argv, stdout=out, stderr=err, timeout=timeout, env=env).returncode
             out.seek(0)
             err.seek(0)
             return subprocess.CompletedProcess(argv, code, out.read(), err.read())
@@ -101,6 +103,11 @@ class Program:
         self.path = os.path.join(self.folder, name)
         shutil.copyfile(EXE, self.path)
         self.proc = None
+        # Set when another copy runs beside this one: the driver then works this one's windows.
+        self.pinned = False
+
+    def _driver(self, *args, **kwargs):
+        return Driver.run(*args, program=os.path.basename(self.folder) if self.pinned else None, **kwargs)
 
     # Files beside the program.
     def file(self, name):
@@ -116,7 +123,7 @@ class Program:
 
     def start(self, wait_window=True, env=None):
         # The driver finds windows by class: another copy still open would answer instead.
-        Driver.run("gone", MAIN, "10000")
+        self._driver("gone", MAIN, "10000")
         self.proc = subprocess.Popen(["wine", self.path], cwd=self.folder, env={**os.environ, **(env or {})},
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if wait_window:
@@ -124,10 +131,10 @@ class Program:
         return self
 
     def wait_window(self, ms=20000):
-        Driver.run("wait", MAIN, str(ms))
+        self._driver("wait", MAIN, str(ms))
 
     def dump(self):
-        out = Driver.run("dump", MAIN).stdout
+        out = self._driver("dump", MAIN).stdout
         controls = {}
         for line in out.split(b"\n"):
             if line:
@@ -136,13 +143,13 @@ class Program:
         return controls
 
     def rect(self):
-        return tuple(int(v) for v in Driver.run("rect", MAIN).stdout.split())
+        return tuple(int(v) for v in self._driver("rect", MAIN).stdout.split())
 
     def page(self):
-        return int(Driver.run("tab", MAIN).stdout)
+        return int(self._driver("tab", MAIN).stdout)
 
     def message_box(self, ms=10000):
-        out = Driver.run("msgbox", str(ms)).stdout
+        out = self._driver("msgbox", str(ms)).stdout
         box = {}
         for line in out.split(b"\n"):
             if line:
@@ -151,14 +158,14 @@ class Program:
         return box
 
     def no_message_box(self, ms=500):
-        return Driver.run("msgbox", str(ms), check=False).returncode != 0
+        return self._driver("msgbox", str(ms), check=False).returncode != 0
 
     def answer(self, button=None):
-        Driver.run("answer", "10000", *([button] if button else []))
+        self._driver("answer", "10000", *([button] if button else []))
 
     def show_page(self, index):
         """Clicks a page's tab, as a user does."""
-        Driver.run("page", MAIN, str(index))
+        self._driver("page", MAIN, str(index))
         for _ in range(40):
             if self.page() == index:
                 return
@@ -166,27 +173,27 @@ class Program:
         raise AssertionError("page %d not shown" % index)
 
     def text(self, name):
-        return Driver.run("text", MAIN, name).stdout
+        return self._driver("text", MAIN, name).stdout
 
     def set_text(self, name, text):
-        Driver.run("settext", MAIN, name, text)
+        self._driver("settext", MAIN, name, text)
 
     def click(self, name):
-        Driver.run("click", MAIN, name)
+        self._driver("click", MAIN, name)
 
     def key(self, name, code):
-        Driver.run("key", MAIN, name, str(code))
+        self._driver("key", MAIN, name, str(code))
 
     # Input as a user gives it, through the system: a click lands on whatever is on top at that
     # point, keys go to the control with the focus.
     def click_at(self, name):
-        Driver.run("clickat", MAIN, name)
+        self._driver("clickat", MAIN, name)
 
     def press(self, *codes):
-        Driver.run("press", MAIN, *[str(c) for c in codes])
+        self._driver("press", MAIN, *[str(c) for c in codes])
 
     def focus(self):
-        return Driver.run("focus", MAIN).stdout.strip().decode()
+        return self._driver("focus", MAIN).stdout.strip().decode()
 
     def unlock(self):
         """Lifts the settings lock with the service code of the hour, as service staff do."""
@@ -201,14 +208,14 @@ class Program:
         raise AssertionError("the service code was refused")
 
     def close(self):
-        Driver.run("close", MAIN)
+        self._driver("close", MAIN)
 
     def wait_exit(self, seconds=20):
         return self.proc.wait(timeout=seconds)
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
-            Driver.run("close", MAIN, check=False)
+            self._driver("close", MAIN, check=False)
             try:
                 self.proc.wait(timeout=10)
             except subprocess.TimeoutExpired:

@@ -41,8 +41,8 @@ class BridgeTestCase(ProgramTestCase):
 
     # Starting the program as an installer would: the export folder set, and the connection
     # either entered on the first start (the data source) or already saved (the server kind).
-    def start_running(self, name="KORVAvsJVM.exe", link_mode=0, env=None):
-        program = self.install(name)
+    def start_running(self, name="KORVAvsJVM.exe", link_mode=0, env=None, folder=None):
+        program = self.install(name, folder)
         self.program = program
         settings = "[KORVAvsJVM]\nexportDIR=%s\n藥品關連模式=%d\n" % (windows_path(self.export), link_mode)
         if isinstance(self.hospital, PostgresHospital):
@@ -243,30 +243,44 @@ class SqliteBridgeTest(Cases, BridgeTestCase):
         self.assertEqual(len(files), 1)
         self.assertTrue(self.read(files[0]).endswith(details[-1].encode() + b"|JVMEND|"))
 
-    def test_names_taken_by_files_held_open_are_never_replaced(self):
+    def test_a_name_held_for_a_while_holds_neither_the_window_nor_the_orders_behind(self):
         program = self.start_running()
         self.wait_tick()
         # The next scan is due in five seconds: every name the order could get in the next
-        # eight seconds is taken by a file another program holds open.
+        # fifteen seconds is taken by an earlier file the machine has not taken away yet, one
+        # of them held open as the machine reads it.
         now = time.time()
         taken = [os.path.join(self.export, "B1_%s.txt" % time.strftime("%H%M%S", time.localtime(now + i)))
-                 for i in range(8)]
+                 for i in range(15)]
         for path in taken:
             with open(path, "wb") as f:
                 f.write(b"earlier order")
         with tempfile.TemporaryFile() as out:
-            holder = subprocess.Popen(["wine", DRIVER, "hold", "20000", *map(windows_path, taken)],
+            holder = subprocess.Popen(["wine", DRIVER, "hold", "8000", windows_path(taken[5])],
                                       stdout=out, stderr=subprocess.DEVNULL)
             self.addCleanup(holder.wait)
-            self.wait_for(lambda: out.seek(0) == 0 and out.read().startswith(b"held"), "the files held")
+            self.wait_for(lambda: out.seek(0) == 0 and out.read().startswith(b"held"), "the file held")
             self.insert_order(1, "N", "B1", JVM_HEADER, DETAILS)
-            self.wait_for(lambda: self.hospital.st(1) == b"2", "the order", seconds=4 * TICK)
-        new = [f for f in self.files("B1") if f not in taken]
-        self.assertEqual([self.read(f) for f in new], [golden("jvm_with_details.txt")])
-        # The scan came while the names were taken, so the file got the first free one.
-        self.assertEqual(os.path.basename(new[0]), "B1_%s.txt" % time.strftime("%H%M%S", time.localtime(now + 8)))
+            self.insert_order(10, "N", "C1", JVM_HEADER, DETAILS)
+            self.wait_for(lambda: self.hospital.st(10) == b"2", "the order behind it", seconds=3 * TICK)
+        self.assertEqual(self.hospital.st(1), b"1")
+        self.assertIn(big5(BAG + "   檔名已存在,稍後再處理"), self.waiting_list())
+        # The window answers all the while: nothing waits inside a scan for a name to free.
+        for _ in range(3):
+            started = time.time()
+            program.show_page(0)
+            program.show_page(2)
+            self.assertLess(time.time() - started, 3, "the window did not answer")
+            time.sleep(1)
+        self.assertEqual(self.hospital.st(1), b"1")
+        # The machine takes the earlier files away: the order follows, once.
+        time.sleep(max(0, now + 10 - time.time()))
         for path in taken:
             self.assertEqual(self.read(path), b"earlier order")
+            os.remove(path)
+        self.wait_for(lambda: self.hospital.st(1) == b"2", "the held order", seconds=3 * TICK)
+        self.assertEqual([self.read(f) for f in self.files("B1")], [golden("jvm_with_details.txt")])
+        self.assertEqual([n for n in os.listdir(self.export) if not n.endswith(".txt")], [])  # nothing staged left
 
 
 class PostgresBridgeTest(Cases, BridgeTestCase):

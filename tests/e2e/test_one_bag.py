@@ -1,0 +1,219 @@
+"""Exactly one bag per order in the world around the program: a packaging machine that takes each
+exchange file the moment it appears (or once it is a second old, or never) while the program is
+killed at random moments and started again; the record's own disk filling up; a second
+installation serving the same machine; a name held by an earlier file.
+
+KORVA_KILLS sets how many times each long scan is killed (3 by default; the reliability run
+uses 20)."""
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+import test_faults
+from hospital import PostgresHospital, jvm_orders
+from korva import EXE, MAIN, Driver, big5, driver, unescape, windows_path
+
+KILLS = int(os.environ.get("KORVA_KILLS", "3"))
+ORDERS = max(400, 100 * KILLS)
+DETAILS = test_faults.DETAILS
+
+
+def pending_rows(orders, first=0):
+    return jvm_orders(orders, DETAILS, lambda o: "K%05d" % (o + first), lambda o: test_faults.header_text(o + first),
+                      lambda o, d: test_faults.detail_text(o + first, d))
+
+
+class StandInMachine(threading.Thread):
+    """The packaging machine's side of the export folder: takes every exchange file away as it
+    appears (age 0) or once it is `age` seconds old, into a folder of its own, never the same name
+    twice. Hidden staged files are not its business."""
+
+    def __init__(self, export, age):
+        super().__init__(daemon=True)
+        self.export = export
+        self.taken = tempfile.mkdtemp(prefix="korva-taken-")
+        self.age = age
+        self.count = 0
+        self.halt = threading.Event()
+        self.start()
+
+    def run(self):
+        while not self.halt.is_set():
+            for name in os.listdir(self.export):
+                path = os.path.join(self.export, name)
+                if not name.endswith(".txt"):
+                    continue
+                try:
+                    if self.age and time.time() - os.stat(path).st_mtime < self.age:
+                        continue
+                    os.rename(path, os.path.join(self.taken, "%06d-%s" % (self.count, name)))
+                    self.count += 1
+                except FileNotFoundError:
+                    pass
+            time.sleep(0.001 if not self.age else 0.05)
+
+    def stop(self):
+        self.halt.set()
+        self.join()
+
+    def files(self):
+        """(name as made, path) of every file taken."""
+        return [(name.split("-", 1)[1], os.path.join(self.taken, name)) for name in sorted(os.listdir(self.taken))]
+
+
+class OneBagTest(test_faults.FaultTest):
+    Hospital = PostgresHospital
+
+    def made_so_far(self, machine):
+        return (machine.count if machine else 0) + sum(n.endswith(".txt") for n in os.listdir(self.export))
+
+    def assert_one_whole_file_per_order(self, machine, orders, first=0):
+        """Every order one complete file, taken or still there; nothing else made; nothing staged
+        left; every row marked."""
+        made = (machine.files() if machine else []) + [
+            (n, os.path.join(self.export, n)) for n in os.listdir(self.export)]
+        names = sorted(made)
+        self.assertEqual([n.split("_")[0] for n, _ in names], ["K%05d" % (o + first) for o in range(orders)],
+                         "not one file per order")
+        for order, (name, path) in enumerate(names):
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), test_faults.expected_file(order + first), name)
+        self.assertEqual(self.hospital.pending(), 0)
+
+    def kill_at_random_moments(self, program, machine, orders, kills, rng):
+        for kill in range(kills):
+            done = self.made_so_far(machine)
+            share = (orders - done) // (kills - kill + 1)
+            self.assertGreater(share, 1, "no room left for kill %d" % (kill + 1))
+            target = done + rng.randint(1, 2 * share - 1)
+            deadline = time.time() + 60
+            while self.made_so_far(machine) < target:  # watched closely: the kill lands near it
+                self.assertLess(time.time(), deadline, "the scan did not reach order %d" % target)
+                time.sleep(0.002)
+            time.sleep(rng.random() * 0.002)
+            program.proc.kill()
+            program.proc.wait()
+            self.restart(program)
+
+    def test_killed_while_the_machine_takes_the_files(self):
+        seed = int(os.environ.get("KORVA_SEED", time.time()))
+        for mode, age in (("takes files at once", 0), ("takes files once 1 s old", 1.0), ("never takes", None)):
+            with self.subTest(mode, seed=seed):
+                self.hospital.reset()
+                for name in os.listdir(self.export):
+                    os.remove(os.path.join(self.export, name))
+                self.hospital.copy(pending_rows(ORDERS))
+                machine = StandInMachine(self.export, age) if age is not None else None
+                try:
+                    program = self.start_running()
+                    self.kill_at_random_moments(program, machine, ORDERS, KILLS, random.Random(seed))
+                    self.wait_for(lambda: self.hospital.pending() == 0, "every order", 120)
+                    if machine:
+                        self.wait_for(lambda: not os.listdir(self.export), "the machine to take the rest", 10)
+                finally:
+                    if machine:
+                        machine.stop()
+                program.stop()
+                self.assert_one_whole_file_per_order(machine, ORDERS)
+                self.assertEqual(self.in_flight(program), set())
+                if machine:
+                    shutil.rmtree(machine.taken)
+
+    def test_the_records_disk_full_for_a_while(self):
+        """The disk of the program's folder fills while orders are written: the record's line is
+        cut. No file is written until the record is whole again, one box names the record, the
+        waiting list says so; with room again every order goes through once, also across a kill
+        in the middle of the next long scan."""
+        small = os.path.join(self.work, "small")
+        os.mkdir(small)
+        room = os.path.getsize(EXE) + 256 * 1024
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % room, "tmpfs", small],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            self.fail("cannot mount a small tmpfs here")
+        self.addCleanup(subprocess.run, ["umount", "-l", small], stderr=subprocess.DEVNULL)
+        self.hospital.copy(pending_rows(5))
+        program = self.start_running(folder=small)
+        self.wait_for(lambda: self.hospital.pending() == 0, "the first orders")
+
+        filler = os.path.join(small, "filler")
+        with open(filler, "wb") as f:  # the rest of the disk, to the last byte
+            try:
+                while True:
+                    f.write(b"\0" * 4096)
+                    f.flush()
+            except OSError:
+                pass
+        self.hospital.copy(pending_rows(60, first=5))
+        box = program.message_box(30000)
+        self.assertIn(big5(windows_path(program.file("KORVAvsJVM.pending"))), box["text"])
+        self.assertEqual(box["icon"], b"stop")
+        made = len(os.listdir(self.export))
+        self.assertLess(made, 65, "the disk never filled")
+        self.wait_tick()
+        self.wait_tick()
+        self.assertEqual(len(os.listdir(self.export)), made, "files written while the record was cut")
+        self.assertIn(big5("訂單紀錄檔無法寫入,暫停輸出交換檔"), self.waiting_list())
+        self.assertEqual(driver("boxes").strip(), b"1")
+
+        os.remove(filler)
+        program.answer()
+        self.wait_for(lambda: self.hospital.pending() == 0, "the orders held back", 30)
+        self.hospital.copy(pending_rows(300, first=65))
+        self.kill_at_random_moments(program, None, 365, 1, random.Random(int(os.environ.get("KORVA_SEED", "7"))))
+        self.wait_for(lambda: self.hospital.pending() == 0, "every order", 60)
+        self.assert_one_whole_file_per_order(None, 365)
+        self.assertTrue(program.no_message_box())
+        self.assertEqual(self.in_flight(program), set())
+
+    def test_two_installations_for_one_machine(self):
+        """A copy of the program in a second folder with the same settings, both started: the
+        second says which installation serves the machine and writes nothing; a copy for another
+        machine number and folder runs beside the first."""
+        first = self.start_running()
+        first.pinned = True
+        second = self.install("KORVAvsJVM.exe")
+        second.pinned = True
+        shutil.copyfile(first.file("APinfo.ini"), second.file("APinfo.ini"))
+        second.start(env=self.hospital.env())
+        second.click("SpeedButton3")
+        box = second.message_box(15000)
+        self.assertIn(big5(windows_path(first.path)), box["text"])
+        self.hospital.copy(pending_rows(50))
+        self.wait_for(lambda: self.hospital.pending() == 0, "the orders")
+        second.answer()
+        self.wait_tick_of(second)
+        self.assertTrue(second.no_message_box(1000))  # said once
+        self.assertEqual([line[:len(big5("已由另一個程式服務: "))] for line in self.waiting_list_of(second)],
+                         [big5("已由另一個程式服務: ")])
+        self.assertEqual(self.in_flight(second), set())
+        second.stop()
+        self.assert_one_whole_file_per_order(None, 50)
+
+        # Another machine, another folder: both run.
+        other_export = os.path.join(self.work, "exchange2")
+        os.mkdir(other_export)
+        third = self.install("KORVAvsJVM.exe")
+        third.pinned = True
+        third.write_settings("[KORVAvsJVM]\nexportDIR=%s\nKORVASQL=%s\nSNO=2\n" % (
+            windows_path(other_export), self.hospital.socket))
+        third.start(env=self.hospital.env())
+        third.click("SpeedButton3")
+        self.wait_for(lambda: third.text("Label5") == big5("執行狀態 機台:2"), "the third copy Running")
+        self.hospital.insert(1000, "H", "N", "M2", "machine two", machine="2")
+        self.hospital.insert(1002, "H", "N", "M1", "machine one")
+        self.wait_for(lambda: self.hospital.pending() == 0, "both orders")
+        self.assertEqual([n.split("_")[0] for n in os.listdir(other_export)], ["M2"])
+        self.assertEqual(len([n for n in os.listdir(self.export) if n.startswith("M1_")]), 1)
+        self.assertTrue(third.no_message_box())
+
+    def wait_tick_of(self, program):
+        before = program.text("Label7")
+        self.wait_for(lambda: program.text("Label7") != before, "a scan")
+
+    def waiting_list_of(self, program):
+        out = Driver.run("list", MAIN, "ListBox1", program=os.path.basename(program.folder)).stdout
+        return [unescape(line) for line in out.split(b"\n") if line]
