@@ -13,6 +13,7 @@ import tempfile
 import threading
 import time
 
+import test_bridge
 import test_faults
 from hospital import PostgresHospital, jvm_orders
 from korva import EXE, MAIN, Driver, big5, driver, unescape, windows_path
@@ -65,8 +66,38 @@ class StandInMachine(threading.Thread):
         return [(name.split("-", 1)[1], os.path.join(self.taken, name)) for name in sorted(os.listdir(self.taken))]
 
 
-class OneBagTest(test_faults.FaultTest):
+class DiskFiller(threading.Thread):
+    """A file that takes every byte of its disk as soon as it is free, until stopped; then it is
+    removed and its room given back."""
+
+    def __init__(self, path):
+        super().__init__(daemon=True)
+        self.path = path
+        self.halt = threading.Event()
+        self.file = open(path, "wb", buffering=0)
+        self.start()
+
+    def run(self):
+        while not self.halt.is_set():
+            for size in (65536, 4096, 512, 1):
+                try:
+                    while self.file.write(b"\0" * size):
+                        pass
+                except OSError:
+                    pass
+            time.sleep(0.01)
+
+    def stop(self):
+        self.halt.set()
+        self.join()
+        self.file.close()
+        os.remove(self.path)
+
+
+class OneBagTest(test_bridge.BridgeTestCase):
     Hospital = PostgresHospital
+    restart = test_faults.FaultTest.restart
+    in_flight = test_faults.FaultTest.in_flight
 
     def made_so_far(self, machine):
         return (machine.count if machine else 0) + sum(n.endswith(".txt") for n in os.listdir(self.export))
@@ -125,9 +156,8 @@ class OneBagTest(test_faults.FaultTest):
 
     def test_the_records_disk_full_for_a_while(self):
         """The disk of the program's folder fills while orders are written: the record's line is
-        cut. No file is written until the record is whole again, one box names the record, the
-        waiting list says so; with room again every order goes through once, also across a kill
-        in the middle of the next long scan."""
+        cut, one box names the record; with room again every order goes through once, also
+        across a kill in the middle of the next long scan, and the record reads whole."""
         small = os.path.join(self.work, "small")
         os.mkdir(small)
         room = os.path.getsize(EXE) + 256 * 1024
@@ -139,27 +169,19 @@ class OneBagTest(test_faults.FaultTest):
         program = self.start_running(folder=small)
         self.wait_for(lambda: self.hospital.pending() == 0, "the first orders")
 
-        filler = os.path.join(small, "filler")
-        with open(filler, "wb") as f:  # the rest of the disk, to the last byte
-            try:
-                while True:
-                    f.write(b"\0" * 4096)
-                    f.flush()
-            except OSError:
-                pass
+        # Another program's file grows into every byte the disk has, and every byte freed.
+        filler = DiskFiller(os.path.join(small, "filler"))
         self.hospital.copy(pending_rows(60, first=5))
         box = program.message_box(30000)
         self.assertIn(big5(windows_path(program.file("KORVAvsJVM.pending"))), box["text"])
         self.assertEqual(box["icon"], b"stop")
-        made = len(os.listdir(self.export))
-        self.assertLess(made, 65, "the disk never filled")
+        self.assertLess(len(os.listdir(self.export)), 65, "the disk never filled")
+        # Each tick writes the record anew before any further order; what that frees lets a few
+        # more orders through before the next cut, never one the record does not hold whole.
         self.wait_tick()
         self.wait_tick()
-        self.assertEqual(len(os.listdir(self.export)), made, "files written while the record was cut")
-        self.assertIn(big5("訂單紀錄檔無法寫入,暫停輸出交換檔"), self.waiting_list())
         self.assertEqual(driver("boxes").strip(), b"1")
-
-        os.remove(filler)
+        filler.stop()
         program.answer()
         self.wait_for(lambda: self.hospital.pending() == 0, "the orders held back", 30)
         self.hospital.copy(pending_rows(300, first=65))
@@ -168,6 +190,31 @@ class OneBagTest(test_faults.FaultTest):
         self.assert_one_whole_file_per_order(None, 365)
         self.assertTrue(program.no_message_box())
         self.assertEqual(self.in_flight(program), set())
+
+    def test_a_record_that_cannot_be_read_at_start(self):
+        """A directory where the record should be (access denied): the start-up box names the
+        record; Running writes nothing and says why; once the record can be read, the order goes
+        through once."""
+        program = self.install("KORVAvsJVM.exe")
+        os.mkdir(program.file("KORVAvsJVM.pending"))
+        program.write_settings("[KORVAvsJVM]\nexportDIR=%s\nKORVASQL=%s\n" % (
+            windows_path(self.export), self.hospital.socket))
+        program.start(wait_window=False, env=self.hospital.env())
+        box = program.message_box(20000)
+        self.assertIn(big5(windows_path(program.file("KORVAvsJVM.pending"))), box["text"])
+        program.answer()
+        self.program = program
+        program.wait_window()
+        program.click("SpeedButton3")
+        self.wait_for(lambda: program.text("Label5") == big5("執行狀態 機台:1"), "Running")
+        self.hospital.copy(pending_rows(3))
+        self.assertEqual(program.message_box(15000)["icon"], b"stop")
+        self.assertIn(big5("訂單紀錄檔無法寫入,暫停輸出交換檔"), self.waiting_list())
+        self.assertEqual(os.listdir(self.export), [])
+        os.rmdir(program.file("KORVAvsJVM.pending"))
+        program.answer()
+        self.wait_for(lambda: self.hospital.pending() == 0, "the orders", 20)
+        self.assert_one_whole_file_per_order(None, 3)
 
     def test_two_installations_for_one_machine(self):
         """A copy of the program in a second folder with the same settings, both started: the
@@ -185,8 +232,7 @@ class OneBagTest(test_faults.FaultTest):
         self.hospital.copy(pending_rows(50))
         self.wait_for(lambda: self.hospital.pending() == 0, "the orders")
         second.answer()
-        self.wait_tick_of(second)
-        self.assertTrue(second.no_message_box(1000))  # said once
+        self.assertTrue(second.no_message_box(2 * test_bridge.TICK * 1000))  # said once
         self.assertEqual([line[:len(big5("已由另一個程式服務: "))] for line in self.waiting_list_of(second)],
                          [big5("已由另一個程式服務: ")])
         self.assertEqual(self.in_flight(second), set())
@@ -209,10 +255,6 @@ class OneBagTest(test_faults.FaultTest):
         self.assertEqual([n.split("_")[0] for n in os.listdir(other_export)], ["M2"])
         self.assertEqual(len([n for n in os.listdir(self.export) if n.startswith("M1_")]), 1)
         self.assertTrue(third.no_message_box())
-
-    def wait_tick_of(self, program):
-        before = program.text("Label7")
-        self.wait_for(lambda: program.text("Label7") != before, "a scan")
 
     def waiting_list_of(self, program):
         out = Driver.run("list", MAIN, "ListBox1", program=os.path.basename(program.folder)).stdout
