@@ -1,9 +1,10 @@
 // The floor of the scan benchmark: a bare Win32 program that does what one Running scan of
 // pending JVM orders must do and nothing else: the same statements through the same ODBC driver,
-// and for each order the same durable steps: its file's name recorded (flushed), the file
-// created, written, flushed and closed, recorded written (flushed), its header and details
-// marked in one transaction, recorded marked. No window, no list, no checks beyond what keeps it
-// honest.
+// and for each order the same durable steps: its staging name recorded (flushed), the file
+// created hidden under that name, written, flushed and closed, recorded written with both names
+// (flushed), shown and renamed write-through to the name the machine reads, its header and
+// details marked in one transaction, recorded marked. No window, no list, no checks beyond what
+// keeps it honest.
 //
 //   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window]
 //
@@ -55,9 +56,12 @@ class Laps {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-enum Stage { kHeaderQuery, kDetailQuery, kRecord, kCreate, kWrite, kFlush, kClose, kMarking, kStages };
-const char* const kStageNames[] = {"header_query", "detail_query", "record",     "file_create",
-                                   "file_write",   "file_flush",   "file_close", "marking"};
+enum Stage {
+  kHeaderQuery, kDetailQuery, kRecord, kCreate, kWrite, kFlush, kClose, kUnhide, kRename, kMarking, kStages
+};
+const char* const kStageNames[] = {"header_query", "detail_query", "record",      "file_create",
+                                   "file_write",   "file_flush",   "file_close",  "file_unhide",
+                                   "file_rename",  "marking"};
 
 // One line appended to the record file, flushed when it must be on disk.
 void Record(HANDLE record, const std::string& line, bool durable) {
@@ -127,25 +131,37 @@ int main(int argc, char** argv) {
     SQLFreeHandle(SQL_HANDLE_STMT, details);
     laps.Lap(kDetailQuery);
 
-    const std::string path = folder + "\\" + h.dno + "_000000.txt";
-    Record(record, "B\t" + h.sn + "\t" + path + "\t00000000\r\n", true);
+    // The program's names: a hidden staging name per SN, then DNO_HHNNSS.txt. The time part is
+    // fixed here; each DNO is an order of its own, so no name is ever taken.
+    const std::string staged = folder + "\\.KORVA-" + h.sn + ".part";
+    const std::string final = folder + "\\" + h.dno + "_000000.txt";
+    Record(record, "B\t" + h.sn + "\t" + staged + "\t00000000\r\n", true);
     laps.Lap(kRecord);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file = CreateFileA(staged.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr);
     laps.Lap(kCreate);
     DWORD written = 0;
-    bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    bool ok = file != INVALID_HANDLE_VALUE &&
+              WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
     laps.Lap(kWrite);
     ok = ok && FlushFileBuffers(file);
     laps.Lap(kFlush);
     ok = ok && CloseHandle(file);
     laps.Lap(kClose);
     if (!ok) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      std::fprintf(stderr, "cannot write %s\n", staged.c_str());
       return 1;
     }
-    Record(record, "W\t" + h.sn + "\t00000000\r\n", true);
+    Record(record, "W\t" + h.sn + "\t" + staged + "\t" + final + "\t00000000\r\n", true);
     laps.Lap(kRecord);
+    ok = SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
+    laps.Lap(kUnhide);
+    ok = ok && MoveFileExA(staged.c_str(), final.c_str(), MOVEFILE_WRITE_THROUGH);
+    laps.Lap(kRename);
+    if (!ok) {
+      std::fprintf(stderr, "cannot rename %s to %s: %lu\n", staged.c_str(), final.c_str(), GetLastError());
+      return 1;
+    }
     SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where SN=" + h.sn));
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where BSN=" + h.sn));

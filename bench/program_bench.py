@@ -105,7 +105,11 @@ class SqliteTable(BenchTable):
 
 
 class PackagingMachine:
-    """Takes each file out of the export folder soon after it appears, and counts them."""
+    """Takes each exchange file (*.txt) out of the export folder soon after it appears, and
+    counts them. A staged file, hidden under a name the machine does not read, is left where it
+    is: taking it would make the order's file vanish before it is renamed for the machine. Once
+    the scan is over, nothing but taken files may have been there: a staged file left behind is
+    an order the machine never got."""
 
     def __init__(self, folder):
         self.folder = folder
@@ -118,8 +122,9 @@ class PackagingMachine:
         while True:
             stopping = self.stopping.is_set()
             for name in os.listdir(self.folder):
-                os.remove(os.path.join(self.folder, name))
-                self.taken.add(name)
+                if name.lower().endswith(".txt"):
+                    os.remove(os.path.join(self.folder, name))
+                    self.taken.add(name)
             if stopping:
                 return
             time.sleep(0.02)
@@ -127,6 +132,9 @@ class PackagingMachine:
     def stop(self, orders):
         self.stopping.set()
         self.thread.join()
+        left = os.listdir(self.folder)
+        if left:
+            raise SystemExit("left in the export folder: %s" % ", ".join(sorted(left)[:5]))
         if len(self.taken) != orders:
             raise SystemExit("%d files for %d orders" % (len(self.taken), orders))
 

@@ -4,15 +4,18 @@
 //   scan_bench sqlite|postgres [ORDERS] [DETAILS]
 //
 // Prints orders per second for one scan of ORDERS pending JVM orders of DETAILS details each,
-// written as files into a temporary folder and flushed to disk, and the mean time of an idle
-// scan. The data source tavoDSN and the PostgreSQL server come from scripts/test-servers.
+// each file staged, flushed and renamed into a temporary folder as the program does, with the
+// record of orders in flight beside it, and the mean time of an idle scan. The data source tavoDSN and the PostgreSQL server come from scripts/test-servers.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/odbc_order_engine.h"
 #include "app/scan.h"
@@ -33,53 +36,82 @@ struct FixedClock : Clock {
   std::string TimeSeparator() const override { return ":"; }
 };
 
-// Files as the program writes them: a new name each, written whole, flushed before the order
-// is marked.
+// Files as the program makes them: under a staging name of their own in the folder, written
+// whole and flushed, then renamed, never over a file already there, to the name the machine
+// reads, the rename itself on disk before the order is marked.
 class DiskFiles : public ExchangeFileSink {
  public:
-  explicit DiskFiles(std::string folder) : folder_(std::move(folder)) {}
-  void WriteJvmFile(const std::string&, const std::string& dno, const std::string& text, const Watch&) override {
-    Write(dno, text);
+  ExchangeFilePaths PathsFor(const std::string& folder, const std::string& dno, const std::string& sn) const override {
+    // The program's names, with the separator of the system the benchmark runs on.
+    return {dno, folder + "/.KORVA-" + sn + ".part", folder + "/" + dno + ".txt"};
   }
-  void WriteLineFile(const std::string&, const std::string& dno, const std::vector<std::string>& lines,
-                     const Watch&) override {
-    Write(dno, LineFileContent(lines));
+  void StageJvmFile(const ExchangeFilePaths& paths, const std::string& text) override { Stage(paths.staged, text); }
+  void StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) override {
+    Stage(paths.staged, LineFileContent(lines));
+  }
+  std::string Place(const std::string& staged, const std::string& final) override {
+    if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) return "";
+      throw Error("cannot rename " + staged + " to " + final);
+    }
+    const std::string folder = final.substr(0, final.rfind('/'));
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const bool synced = dir >= 0 && fsync(dir) == 0;
+    if (dir >= 0) close(dir);
+    if (!synced) throw Error("cannot put the rename of " + final + " on disk");
+    return final;
   }
 
  private:
-  void Write(const std::string& dno, const std::string& text) {
-    std::string path = folder_ + "/" + dno + ".txt";
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || fsync(fd) != 0)
+  static void Stage(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    if (!ok) {
+      unlink(path.c_str());
       throw Error("cannot write " + path);
-    close(fd);
+    }
   }
-  std::string folder_;
 };
 
 // The record of orders in flight on disk, each durable change flushed as the program's is.
 class DiskRecord : public RecordFile {
  public:
-  explicit DiskRecord(const std::string& path) : fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {
-    if (fd_ < 0) throw Error("cannot open " + path);
+  explicit DiskRecord(std::string path)
+      : path_(std::move(path)), fd_(open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644)) {
+    if (fd_ < 0) throw Error("cannot open " + path_);
   }
   ~DiskRecord() override { close(fd_); }
+  std::string Name() const override { return path_; }
   std::string Read() override { return ""; }
   void Append(const std::string& bytes, bool durable) override {
     if (write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || (durable && fsync(fd_) != 0))
       throw Error("cannot write the record");
   }
-  void Replace(const std::string&) override {
-    if (ftruncate(fd_, 0) != 0 || fsync(fd_) != 0) throw Error("cannot start the record afresh");
+  void Replace(const std::string& bytes) override {
+    if (ftruncate(fd_, 0) != 0 || write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        fsync(fd_) != 0)
+      throw Error("cannot write the record anew");
   }
 
  private:
+  std::string path_;
   int fd_;
 };
 
-struct NoFiles : FileSystem {
-  bool DirectoryExists(const std::string&) const override { return true; }
-  bool RemoveFile(const std::string&) const override { return true; }
+// The files as they are on disk: the record asks whether a staged file is still there before
+// renaming it, as the program's does.
+struct DiskFileSystem : FileSystem {
+  bool DirectoryExists(const std::string& path) const override {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  }
+  Presence FileState(const std::string& path) const override {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) return Presence::kPresent;
+    return errno == ENOENT ? Presence::kAbsent : Presence::kUnknown;
+  }
+  bool RemoveFile(const std::string& path) const override { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 };
 
 struct NullView : ScanView {
@@ -142,12 +174,12 @@ int Run(int argc, char** argv) {
   FillTable(db, orders, details);
 
   OdbcOrderEngine engine(db);
-  DiskFiles files(folder);
+  DiskFiles files;
   NullView view;
   FixedClock clock;
   DiskRecord recordFile(folder + "/record");
-  NoFiles fileSystem;
-  OrderRecord record(recordFile, fileSystem);
+  DiskFileSystem fileSystem;
+  OrderRecord record(recordFile, fileSystem, files);
   Scanner scanner(engine, files, clock, view, record);
   ScanSettings settings;
   settings.family = "N";
@@ -160,6 +192,7 @@ int Run(int argc, char** argv) {
   scanner.Scan(settings);
   const double busy = Seconds(start);
   if (view.lines != orders) throw Error("the scan listed " + std::to_string(view.lines) + " orders");
+  if (record.InFlight() != 0) throw Error(std::to_string(record.InFlight()) + " orders are still in flight");
 
   const int idleScans = 200;
   start = Stopwatch::now();
