@@ -6,18 +6,28 @@
 #include "app/statements.h"
 
 void Bridge::StartPause() {
+  if (Scanning()) {
+    WhenNoScan([this] { StartPause(); });
+    return;
+  }
   const std::string folder = view_.ExportDir();
   if (!fileSystem_.DirectoryExists(folder)) {
     view_.ShowMessage("指定輸出位置(交換資料檔案夾)不存在!!!!\r\n" + folder);
     return;
   }
-  if (state_ == OperatingState::kDisconnected && view_.ConnectForStart()) {
-    state_ = OperatingState::kPaused;
-    view_.SetStatusCaption("停滯狀態");
-  }
   switch (state_) {
     case OperatingState::kDisconnected:
-      view_.SetStatusCaption(view_.ServerName().empty() ? "請先設定存取KORVA參數" : "斷線狀態");
+      // Ticks go on while a box of the connect is open, and one of them may reconnect: what
+      // is done afterwards is decided by the state then, never by the state before the box.
+      if (!view_.ConnectForStart()) {
+        if (state_ == OperatingState::kDisconnected)
+          view_.SetStatusCaption(view_.ServerName().empty() ? "請先設定存取KORVA參數" : "斷線狀態");
+        return;
+      }
+      if (state_ != OperatingState::kDisconnected) return;
+      state_ = OperatingState::kPaused;
+      view_.SetStatusCaption("停滯狀態");
+      EnterRunning();
       break;
     case OperatingState::kRunning:
       EnterPaused();
@@ -25,6 +35,23 @@ void Bridge::StartPause() {
     case OperatingState::kPaused:
       EnterRunning();
       break;
+  }
+}
+
+void Bridge::WhenNoScan(std::function<void()> action) {
+  if (!Scanning()) {
+    action();
+    return;
+  }
+  deferred_.push_back(std::move(action));
+  StopScan();
+}
+
+void Bridge::RunDeferred() {
+  while (!deferred_.empty() && !Scanning()) {
+    std::function<void()> action = std::move(deferred_.front());
+    deferred_.erase(deferred_.begin());
+    action();
   }
 }
 
@@ -48,7 +75,9 @@ void Bridge::EnterRunning() {
   view_.SetLowerPanelVisible(false);
 }
 
-void Bridge::ShowControls() { view_.SetLowerPanelVisible(true); }
+void Bridge::ShowControls() {
+  WhenNoScan([this] { view_.SetLowerPanelVisible(true); });
+}
 
 void Bridge::Tick() {
   if (Scanning()) return;
@@ -68,8 +97,7 @@ void Bridge::Tick() {
 
 void Bridge::ClearAll() {
   if (Scanning()) {
-    clearAllAsked_ = true;
-    StopScan();
+    WhenNoScan([this] { ClearAll(); });
     return;
   }
   if (!ClaimMachine()) return;
@@ -100,26 +128,21 @@ void Bridge::ScanFamily() {
   if (settings.family.empty()) return;  // a copy with no family has nothing to scan
   if (!ClaimMachine()) return;
   settings.linkField = view_.LinkField();
-  settings.machineNumber = [this] { return view_.MachineNumber(); };
-  settings.exportDir = [this] { return view_.ExportDir(); };
-  settings.state = [this] { return state_; };
+  settings.machineNumber = view_.MachineNumber();
+  settings.exportDir = fileSystem_.Absolute(view_.ExportDir());
+  settings.state = state_;
   Scanner::Outcome outcome;
   try {
     outcome = scanner_.Scan(settings);
   } catch (...) {
-    // A clear-all asked for during a failed scan is dropped: the box says something went
-    // wrong, and the button is there to press again.
-    clearAllAsked_ = false;
+    deferred_.clear();
     throw;
   }
-  if (std::exchange(clearAllAsked_, false)) {
-    // Asked for during the scan, which has stopped for it.
-    if (outcome == Scanner::Outcome::kDone) {
-      ClearAll();
-      return;
-    }
+  if (outcome == Scanner::Outcome::kDone) {
+    RunDeferred();
+    return;
   }
-  if (outcome == Scanner::Outcome::kDone) return;
+  deferred_.clear();
 
   // A connection the server has closed is not reused: the next query connects afresh.
   engine_.DropConnection();

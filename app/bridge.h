@@ -6,7 +6,9 @@
 // Running writes the files. Once Running has been reached the timer ticks in every state.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/clock.h"
 #include "app/exchange_file.h"
@@ -68,10 +70,15 @@ class Bridge {
   void ClearAll();      // the clear-all button
   void ShowControls();  // "改變狀態": the lower panel again
 
-  // The window answers between the orders of a scan, so these may come while one is under way:
-  // a tick then has nothing to do (the scan is the tick's work), and a clear-all ends the scan
-  // after the order at hand and is carried out once it has ended, so that no order it clears
-  // is written after it.
+  // The window answers between the orders of a scan, so a person's actions may come while one
+  // is under way. A tick then has nothing to do (the scan is the tick's work). Whatever changes
+  // the state, the connection or the settings, or opens a window (the buttons above included) is
+  // done now when no scan is under way; otherwise the scan ends after the order at hand and the
+  // action is done once it has ended, so no modal loop and no change of what a scan works with
+  // ever runs inside one, and no order a clear-all clears is written after it. Asked during a
+  // scan that fails, it is dropped: the box says something went wrong, and the button is there
+  // to press again. The next tick takes up the orders left.
+  void WhenNoScan(std::function<void()> action);
   bool Scanning() const { return scanner_.Scanning(); }
   // A close or a log-off: the scan under way ends after the order at hand.
   void StopScan() { scanner_.StopAfterThisOrder(); }
@@ -79,6 +86,7 @@ class Bridge {
 
  private:
   void ScanFamily();
+  void RunDeferred();
   // False, with the waiting list and (once per other copy) a box saying which, when another
   // running copy serves this machine or export folder: then nothing is scanned or marked here.
   bool ClaimMachine();
@@ -92,5 +100,5 @@ class Bridge {
   std::string holderShown_;  // the other copy the last box named
   Scanner scanner_;
   OperatingState state_ = OperatingState::kDisconnected;
-  bool clearAllAsked_ = false;
+  std::vector<std::function<void()>> deferred_;  // asked for during the scan under way
 };

@@ -10,6 +10,9 @@ class FileSystem {
 
   virtual ~FileSystem() = default;
   virtual bool DirectoryExists(const std::string& path) const = 0;
+  // The path as an absolute one, so that a later change of the working directory cannot move
+  // what it names; without a final backslash unless it is a drive's root.
+  virtual std::string Absolute(const std::string& path) const = 0;
   // kAbsent only when its folder is there and the file is not: a folder that cannot be reached
   // (a share gone) says nothing about the files in it.
   virtual Presence FileState(const std::string& path) const = 0;

@@ -38,6 +38,10 @@ std::string RecordFileName(const std::string& programFileName) {
   return programFileName.substr(0, programFileName.rfind('.')) + ".pending";
 }
 
+std::string QueryKey(const std::string& family, const std::string& machineNumber) {
+  return family + "|" + machineNumber;
+}
+
 std::string RecordChecksum(const std::string& bytes) {
   uint32_t hash = 2166136261u;
   for (unsigned char byte : bytes) {
@@ -91,10 +95,13 @@ OrderRecord::Recovery OrderRecord::Recover() {
     const std::vector<std::string> fields = SplitTabs(line.substr(0, lastTab));
     const char tag = fields.size() >= 2 && fields[0].size() == 1 ? fields[0][0] : '\0';
     const std::string sn = fields.size() >= 2 ? fields[1] : "";
-    if (tag == kBegun && fields.size() == 3) {
-      orders_[sn] = {UnescapeRecordField(fields[2]), "", false};
-    } else if (tag == kWritten && fields.size() == 4) {
-      orders_[sn] = {UnescapeRecordField(fields[2]), UnescapeRecordField(fields[3]), false};
+    if (tag == kBegun && (fields.size() == 3 || fields.size() == 4)) {
+      // Three fields: a version that made the file under its final name and kept no query.
+      orders_[sn] = {UnescapeRecordField(fields[2]), "", false,
+                     fields.size() == 4 ? UnescapeRecordField(fields[3]) : ""};
+    } else if (tag == kWritten && fields.size() == 5) {
+      orders_[sn] = {UnescapeRecordField(fields[2]), UnescapeRecordField(fields[3]), false,
+                     UnescapeRecordField(fields[4])};
     } else if (tag == kWritten && fields.size() == 2 && orders_.count(sn)) {
       // Written by a version that made the file under its final name: it is in place.
       Order& order = orders_[sn];
@@ -108,6 +115,7 @@ OrderRecord::Recovery OrderRecord::Recover() {
   }
 
   Recovery recovery;
+  for (auto& [sn, order] : orders_) order.fromBefore = true;
   for (auto it = orders_.begin(); it != orders_.end();) {
     Order& order = it->second;
     if (order.final.empty()) {
@@ -150,13 +158,13 @@ void OrderRecord::Mend() {
   trusted_ = true;
 }
 
-void OrderRecord::FileBegun(const std::string& sn, const std::string& staged) {
+void OrderRecord::FileBegun(const std::string& sn, const std::string& staged, const std::string& query) {
   Mend();
   auto earlier = orders_.find(sn);
   if (earlier != orders_.end() && earlier->second.staged != staged && !RemoveStaged(earlier->second))
     throw Error(Format("Cannot remove the unfinished exchange file %s", earlier->second.staged.c_str()));
-  Add(RecordLine(kBegun, sn, {staged}), true);
-  orders_[sn] = {staged, "", false};
+  Add(RecordLine(kBegun, sn, {staged, query}), true);
+  orders_[sn] = {staged, "", false, query};
 }
 
 void OrderRecord::FileAbandoned(const std::string& sn) {
@@ -168,7 +176,7 @@ void OrderRecord::FileAbandoned(const std::string& sn) {
 void OrderRecord::FileWritten(const std::string& sn, const std::string& final) {
   Order& order = orders_[sn];
   try {
-    Add(RecordLine(kWritten, sn, {order.staged, final}), true);
+    Add(RecordLine(kWritten, sn, {order.staged, final, order.query}), true);
   } catch (const std::exception&) {
     // Not recorded whole: the machine must not have it. The order stays pending and is written
     // again once the record can be trusted.
@@ -185,8 +193,19 @@ bool OrderRecord::Place(const std::string& sn) {
   if (order.placed) return true;
   switch (fileSystem_.FileState(order.staged)) {
     case FileSystem::Presence::kAbsent:
-      order.placed = true;  // renamed before a crash, and perhaps taken by the machine since
-      return true;
+      if (order.fromBefore) {
+        order.placed = true;  // renamed before a crash, and perhaps taken by the machine since
+        return true;
+      }
+      {
+        // Staged by this run and never renamed: removed by hand, never seen by the machine. Marked
+        // now, the order would have no bag at all.
+        const std::string staged = order.staged;
+        Forget(sn);
+        throw Error(Format("The exchange file %s was removed before the machine could have it; the order is "
+                           "written again",
+                           staged.c_str()));
+      }
     case FileSystem::Presence::kUnknown:
       throw Error(Format("Cannot reach the exchange file %s", order.staged.c_str()));
     case FileSystem::Presence::kPresent:
@@ -230,10 +249,11 @@ void OrderRecord::Forget(const std::string& sn) {
   }
 }
 
-void OrderRecord::KeepOnlyPending(const std::set<std::string>& pendingSns) {
+void OrderRecord::KeepOnlyPending(const std::string& query, const std::set<std::string>& pendingSns) {
   std::vector<std::string> gone;
   for (const auto& [sn, order] : orders_)
-    if (!pendingSns.count(sn) && (order.placed || RemoveStaged(order))) gone.push_back(sn);
+    if ((order.query.empty() || order.query == query) && !pendingSns.count(sn) && (order.placed || RemoveStaged(order)))
+      gone.push_back(sn);
   for (const std::string& sn : gone) Forget(sn);
 }
 
@@ -258,8 +278,8 @@ void OrderRecord::Add(const std::string& line, bool durable) {
 std::string OrderRecord::Content() const {
   std::string text;
   for (const auto& [sn, order] : orders_)
-    text += order.final.empty() ? RecordLine(kBegun, sn, {order.staged})
-                                : RecordLine(kWritten, sn, {order.staged, order.final});
+    text += order.final.empty() ? RecordLine(kBegun, sn, {order.staged, order.query})
+                                : RecordLine(kWritten, sn, {order.staged, order.final, order.query});
   return text;
 }
 

@@ -18,7 +18,9 @@
 // renamed already (and may have been taken by the machine since). Either is marked by the next
 // scan that finds it pending, never written again.
 //
-// Each change is one line, "<tag>\t<SN>[\t<path>...]\t<checksum>\r\n", paths absolute with tab,
+// Each change is one line, "<tag>\t<SN>[\t<field>...]\t<checksum>\r\n": "B" with the staging
+// name and the header query that found the order, "W" with the staging name, the machine's name
+// and the query, "M" alone. Paths are absolute; paths and queries have tab,
 // CR, LF and '%' escaped as %XX; a line cut short by a crash or with a wrong checksum ends the
 // record there: nothing after it was ever acknowledged. A change that cannot be written (a full
 // disk, a share gone) leaves the file's end in doubt: the record is written anew whole before any
@@ -52,10 +54,11 @@ class OrderRecord {
   // begun tries again), no order is begun.
   Recovery Recover();
 
-  // Before the order's file is made under `staged`. The record is mended first when a change
+  // Before the order's file is made under `staged`; `query` names the header query that found
+  // it (family and machine number, see QueryKey). The record is mended first when a change
   // before could not be written; a staged file of an earlier try elsewhere is removed. Throws
   // when either cannot be done: then no file is made.
-  void FileBegun(const std::string& sn, const std::string& staged);
+  void FileBegun(const std::string& sn, const std::string& staged, const std::string& query);
   // The staged file could not be made after all: the order is as if never begun once no file is
   // left there.
   void FileAbandoned(const std::string& sn);
@@ -64,7 +67,8 @@ class OrderRecord {
   void FileWritten(const std::string& sn, const std::string& final);
   // Renames a written order's staged file to its name for the machine (or, when that is taken, to
   // the name for this second). True once the machine can have it; false while both names are
-  // taken. Throws when the folder cannot be reached.
+  // taken. Throws when the folder cannot be reached, and when a file staged by this run is gone
+  // before it was renamed (someone removed it): then the order is forgotten, to be written again.
   bool Place(const std::string& sn);
   // Before an order is marked without a file (Paused): a staged file of its is removed, so that
   // nothing of a scan that writes no files can reach the machine. Throws when it cannot be.
@@ -73,11 +77,12 @@ class OrderRecord {
   // "written" only makes a later scan mark the order again, which changes nothing).
   void Marked(const std::string& sn);
 
-  // A scan's header query has found the orders still pending: an order in flight that is not
-  // among them has been marked (a crash came between its marking and its forgetting, or the
-  // hospital marked it), and is forgotten with its staged file, so that an order placed again
-  // under its SN is a new one.
-  void KeepOnlyPending(const std::set<std::string>& pendingSns);
+  // A scan's header query `query` has found the orders still pending: an order in flight found
+  // by that same query that is not among them has been marked (a crash came between its marking
+  // and its forgetting, or the hospital marked it), and is forgotten with its staged file, so
+  // that an order placed again under its SN is a new one. Orders of other queries (another
+  // machine number, typed in for a while) are not this query's to forget.
+  void KeepOnlyPending(const std::string& query, const std::set<std::string>& pendingSns);
 
   // Its file is complete on disk and its rows are not yet marked.
   bool Written(const std::string& sn) const;
@@ -94,6 +99,8 @@ class OrderRecord {
     std::string staged;
     std::string final;  // empty until written
     bool placed = false;
+    std::string query;  // empty for an order recorded before queries were
+    bool fromBefore = false;  // read from the record at start, not staged by this run
   };
   void Add(const std::string& line, bool durable);
   void Forget(const std::string& sn);
@@ -117,6 +124,9 @@ class OrderRecord {
 // The record's file name beside the program: the program's own name with ".pending" for its
 // extension (KORVAvsJVM.exe keeps KORVAvsJVM.pending).
 std::string RecordFileName(const std::string& programFileName);
+
+// The header query an order was found by: its family and machine number.
+std::string QueryKey(const std::string& family, const std::string& machineNumber);
 
 // The checksum that guards each line: FNV-1a over its bytes, 8 hex digits.
 std::string RecordChecksum(const std::string& bytes);

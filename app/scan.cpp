@@ -67,7 +67,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   WaitingListInProgress list(view_, stages_);
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
-  if (settings.state() == OperatingState::kRunning && record_.NeedsMending()) {
+  if (settings.state == OperatingState::kRunning && record_.NeedsMending()) {
     try {
       record_.Mend();
     } catch (...) {
@@ -78,13 +78,13 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
 
   std::unique_ptr<OrderResult> headers;
   try {
-    headers = engine_.Open(HeaderQuery(settings.family, settings.machineNumber()));
+    headers = engine_.Open(HeaderQuery(settings.family, settings.machineNumber));
   } catch (const std::exception& error) {
     view_.AddWaitingLine(error.what());
     return Outcome::kHeaderQueryFailed;
   }
   stages_.Lap(ScanStage::kHeaderQuery);
-  ForgetOrdersNoLongerPending(*headers);
+  ForgetOrdersNoLongerPending(settings, *headers);
   if (headers->AtEnd()) {
     view_.SetClearAllEnabled(false);
     return Outcome::kDone;
@@ -105,12 +105,12 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   return Outcome::kDone;
 }
 
-void Scanner::ForgetOrdersNoLongerPending(OrderResult& headers) {
+void Scanner::ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderResult& headers) {
   if (record_.InFlight() == 0) return;
   std::set<std::string> pending;
   for (; !headers.AtEnd(); headers.Next()) pending.insert(headers.Text("SN"));
   headers.Rewind();
-  record_.KeepOnlyPending(pending);
+  record_.KeepOnlyPending(QueryKey(settings.family, settings.machineNumber), pending);
 }
 
 void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& header) {
@@ -122,17 +122,17 @@ void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& hea
     view_.AddWaitingLine(name + kUnusableSnMarker);
     return;
   }
-  if (!OrderNumberNamesAFile(settings.exportDir(), dno)) {
+  if (!OrderNumberNamesAFile(settings.exportDir, dno)) {
     view_.AddWaitingLine(name + kUnusableDnoMarker);
     return;
   }
 
-  const OperatingState state = settings.state();
+  const OperatingState state = settings.state;
   const bool running = state == OperatingState::kRunning;
   const bool alreadyWritten = record_.Written(sn);
   stages_.Lap(ScanStage::kHeaderFields);
   std::unique_ptr<OrderResult> details = engine_.Open(
-      DetailQuery(settings.family, settings.linkField, settings.machineNumber(), dno, sn));
+      DetailQuery(settings.family, settings.linkField, settings.machineNumber, dno, sn));
   std::vector<std::string> detailTexts;
   if (running && !alreadyWritten)
     for (; !details->AtEnd(); details->Next()) detailTexts.push_back(details->Text("DATA1"));
@@ -164,8 +164,8 @@ void Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, co
                         const std::string& header, const std::vector<std::string>& details) {
   const bool jvm = settings.family == kFamilyJvm;
   if (!jvm && details.empty()) return;  // a line file without lines is not made
-  const ExchangeFilePaths paths = files_.PathsFor(settings.exportDir(), dno, sn);
-  record_.FileBegun(sn, paths.staged);
+  const ExchangeFilePaths paths = files_.PathsFor(settings.exportDir, dno, sn);
+  record_.FileBegun(sn, paths.staged, QueryKey(settings.family, settings.machineNumber));
   try {
     if (jvm)
       files_.StageJvmFile(paths, JvmFileContent(header, details));

@@ -14,7 +14,6 @@
 // - while Disconnected a scan lists the pending orders but marks none, so they wait for Running.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,13 +42,16 @@ class ScanView {
   virtual void SetClearAllEnabled(bool enabled) = 0;
 };
 
+// What one scan works with, taken when it starts and used for every statement and file of it:
+// whatever a person types or chooses meanwhile counts from the next scan, so no order's details
+// are asked for under another machine number, or its file made in another folder, than its
+// header's.
 struct ScanSettings {
-  std::string family;     // "N", "2" or "3"
-  std::string linkField;  // "DNO" or "BSN"
-  // Read when each statement is built, so a change in the window counts from the next one.
-  std::function<std::string()> machineNumber;
-  std::function<std::string()> exportDir;
-  std::function<OperatingState()> state;
+  std::string family;         // "N", "2" or "3"
+  std::string linkField;      // "DNO" or "BSN"
+  std::string machineNumber;
+  std::string exportDir;      // absolute
+  OperatingState state = OperatingState::kDisconnected;
 };
 
 // The waiting-list markers of a header whose SN cannot be used, and of one whose order number
@@ -87,7 +89,7 @@ class Scanner {
   void RecordStagesIn(const std::string& path) { stages_.RecordIn(path); }
 
  private:
-  void ForgetOrdersNoLongerPending(OrderResult& headers);
+  void ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderResult& headers);
   void ProcessHeader(const ScanSettings& settings, const OrderResult& header);
   // Stages the order's file and records it written; no file for a line family without details.
   void WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn, const std::string& header,

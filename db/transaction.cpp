@@ -21,8 +21,11 @@ Transaction::Transaction(Database& database) : database_(database) {
 Transaction::~Transaction() {
   SQLHDBC connection = database_.Handle();
   if (!connection) return;  // closed meanwhile: the server has dropped what was not committed
-  if (open_) SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
-  SetAutocommit(connection, true);
+  // Turning automatic commit back on commits whatever is still open: after a rollback that did
+  // not succeed, that could be a header without its details. The connection is dropped instead,
+  // which makes the server discard it; the next statement connects afresh.
+  const bool rolledBack = !open_ || Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK));
+  if (!rolledBack || !Succeeded(SetAutocommit(connection, true))) database_.SetConnected(false);
 }
 
 void Transaction::Commit() {

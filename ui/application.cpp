@@ -32,11 +32,31 @@ BoxPlace PlaceForBox() {
 // another.
 int openErrorBoxes = 0;
 
+// The main window disabled for as long as a box is open, whether the box is its own or stands
+// alone (the window in the tray): as for a box modal to the whole program, nothing can be
+// pressed in the window meanwhile, so no action is entered twice or goes on under a box.
+class MainWindowDisabled {
+ public:
+  MainWindowDisabled() : window_(App().mainWindow) {
+    if (window_ && IsWindowEnabled(window_)) EnableWindow(window_, FALSE);
+    else window_ = nullptr;  // disabled already, by an outer box: that one enables it again
+  }
+  ~MainWindowDisabled() {
+    if (window_ && IsWindow(window_)) EnableWindow(window_, TRUE);
+  }
+  MainWindowDisabled(const MainWindowDisabled&) = delete;
+  MainWindowDisabled& operator=(const MainWindowDisabled&) = delete;
+
+ private:
+  HWND window_;
+};
+
 }  // namespace
 
 void ShowErrorBox(const std::string& message) {
   ++openErrorBoxes;
   const BoxPlace place = PlaceForBox();
+  MainWindowDisabled disabled;
   MessageBoxA(place.owner, ErrorBoxText(message).c_str(), App().title.c_str(), MB_OK | MB_ICONSTOP | place.flags);
   --openErrorBoxes;
 }
@@ -63,5 +83,6 @@ void DispatchWaitingMessages() {
 
 void ShowMessageDialog(const std::string& text) {
   const BoxPlace place = PlaceForBox();
+  MainWindowDisabled disabled;
   MessageBoxA(place.owner, text.c_str(), App().title.c_str(), MB_OK | place.flags);
 }

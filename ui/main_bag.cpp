@@ -31,6 +31,9 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       folderPicture_ = std::make_unique<Picture>("CLOSEDFOLDER");
       controls_.Build(Handle());
       lock_.Attach();
+      // The commands that open a box or change the connection wait for a scan under way.
+      lock_.RunCommandsBy([this](std::function<void()> command) { core_.Operation().WhenNoScan(command); });
+      settings_.RunCommandsBy([this](std::function<void()> command) { core_.Operation().WhenNoScan(command); });
       // An error while starting up is shown, the rest of start-up is skipped, and the window
       // opens all the same with whatever was set before the failure.
       ReportErrors([this] { FormCreate(); });
@@ -179,10 +182,10 @@ void MainBag::OnCommand(int id, int code) {
   if (settings_.OnCommand(id, code) || code != BN_CLICKED) return;
   switch (id) {
     case kSpeedButton4:
-      lock_.SpeedButton4Click();
+      core_.Operation().WhenNoScan([this] { lock_.SpeedButton4Click(); });
       break;
     case kSpeedButton5:
-      SpeedButton5Click();
+      core_.Operation().WhenNoScan([this] { SpeedButton5Click(); });
       break;
     case kSpeedButton3:
       core_.Operation().StartPause();

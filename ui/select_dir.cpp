@@ -126,6 +126,8 @@ bool SelectDir::ShowModal(HWND owner) {
   }
   open_ = false;
   if (!closed || !IsWindow(owner)) return false;
+  // The owner first: hidden while the owner is still disabled, the chooser would leave the
+  // system to activate some other program's window.
   EnableWindow(owner, TRUE);
   ShowWindow(Handle(), SW_HIDE);
   SetForegroundWindow(owner);
@@ -149,8 +151,7 @@ void SelectDir::SpeedButton1Click() {
 }
 
 void SelectDir::Close() {
-  open_ = false;
-  ShowWindow(Handle(), SW_HIDE);
+  open_ = false;  // hidden by the modal loop once its owner is enabled again
 }
 
 void SelectDir::DrawButton(const DRAWITEMSTRUCT& item) const {

@@ -96,7 +96,7 @@ bool SettingsBinding::OnCommand(int id, int code) {
       if (code == BN_CLICKED) controls_.Show(kLabel10, id == kRadioButton2);
       return true;
     case kSpeedButton1:
-      if (code == BN_CLICKED) ConnectAndSave(Origin::kTestButton);
+      if (code == BN_CLICKED) run_([this] { ConnectAndSave(Origin::kTestButton); });
       return true;
   }
   return false;

@@ -2,6 +2,8 @@
 // window's place and size, the page's own reactions to editing, and connect and save.
 #pragma once
 
+#include <functional>
+
 #include <string>
 
 #include "app/connection_profile.h"
@@ -37,6 +39,8 @@ class SettingsBinding {
 
   // The settings page's notifications; false for a control that is not the page's.
   bool OnCommand(int id, int code);
+  // How the test button is carried out: its connect and its boxes must not run inside a scan.
+  void RunCommandsBy(std::function<void(std::function<void()>)> run) { run_ = std::move(run); }
 
  private:
   void CheckBox1Click();
@@ -46,4 +50,5 @@ class SettingsBinding {
   SettingsLock& lock_;
   Database& connection_;
   std::string path_ = kSettingsFileName;
+  std::function<void(std::function<void()>)> run_ = [](std::function<void()> command) { command(); };
 };

@@ -59,7 +59,7 @@ LRESULT CALLBACK SettingsLock::Edit4Proc(HWND hwnd, UINT message, WPARAM wParam,
 }
 
 void SettingsLock::Edit4KeyDown(WPARAM key) {
-  if (key == VK_RETURN) SpeedButton4Click();
+  if (key == VK_RETURN) run_([this] { SpeedButton4Click(); });
 }
 
 void SettingsLock::SpeedButton4Click() {

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "app/clock.h"
@@ -26,6 +27,8 @@ class SettingsLock {
   void PlaceAtStart();
   void SpeedButton4Click();  // the unlock button
   void Lift();
+  // How the unlock bar's Enter is carried out: its box ("不正確!!!") must not open inside a scan.
+  void RunCommandsBy(std::function<void(std::function<void()>)> run) { run_ = std::move(run); }
 
  private:
   void Place(POINT position);
@@ -37,5 +40,6 @@ class SettingsLock {
   MainBagControls& controls_;
   const Clock& clock_;
   bool lifted_ = false;
+  std::function<void(std::function<void()>)> run_ = [](std::function<void()> command) { command(); };
   std::vector<ControlId> covered_;  // hidden while the lock is in place
 };

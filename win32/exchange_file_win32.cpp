@@ -9,25 +9,10 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "win32/file_system_win32.h"
 #include "win32/handles_win32.h"
 
 namespace {
-
-// The folder as an absolute path, so that a record written now still names the same file after
-// the working directory has changed. Only the folder: an order number is never resolved (".."
-// in it must fail, not climb out of the folder).
-std::string AbsoluteFolder(const std::string& folder) {
-  char buffer[MAX_PATH * 2];
-  const DWORD length = GetFullPathNameA(folder.c_str(), sizeof(buffer), buffer, nullptr);
-  if (length == 0 || length >= sizeof(buffer)) return folder;
-  std::string full(buffer, length);
-  // A drive's root keeps its backslash from the resolution; the names add their own. (Walked by
-  // characters: a Big5 character's second byte may be a backslash.)
-  size_t last = 0;
-  for (size_t at = 0; at < full.size(); at = NextCharacter(full, at)) last = at;
-  if (last + 1 == full.size() && full[last] == '\\') full.pop_back();
-  return full;
-}
 
 struct StageFailure {
   bool creating = false;
@@ -64,7 +49,9 @@ StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, DWOR
 
 ExchangeFilePaths Win32ExchangeFiles::PathsFor(const std::string& folder, const std::string& dno,
                                                const std::string& sn) const {
-  const std::string absolute = AbsoluteFolder(folder);
+  // Absolute, so that a record written now still names the same file after the working
+  // directory has changed.
+  const std::string absolute = AbsolutePath(folder);
   return {dno, StagingFileName(absolute, sn), ExchangeFileName(absolute, dno, clock_.Now())};
 }
 

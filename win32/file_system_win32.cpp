@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/text.h"
 
 std::string ExecutablePath() {
   std::vector<char> buffer(MAX_PATH);
@@ -20,6 +21,19 @@ std::string ExecutablePath() {
 bool DirectoryExists(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  char buffer[MAX_PATH * 2];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof(buffer), buffer, nullptr);
+  if (length == 0 || length >= sizeof(buffer)) return path;
+  std::string full(buffer, length);
+  // Walked by characters: a Big5 character's second byte may be a backslash.
+  size_t last = 0;
+  for (size_t at = 0; at < full.size(); at = NextCharacter(full, at)) last = at;
+  const bool root = full.size() == 3 && full[1] == ':';
+  if (!root && last + 1 == full.size() && full[last] == '\\') full.pop_back();
+  return full;
 }
 
 void EnsureDirectory(const std::string& path) {

@@ -10,12 +10,18 @@ std::string ExecutablePath();
 
 bool DirectoryExists(const std::string& path);
 
+// The path made absolute against the working directory, without a final backslash unless it is
+// a drive's root ("C:\\"). Only resolved as a whole: ".." inside a name that is added later is
+// never resolved away. The path as it is when it cannot be resolved.
+std::string AbsolutePath(const std::string& path);
+
 // Creates one directory level unless it exists; throws the input/output error of the failure.
 void EnsureDirectory(const std::string& path);
 
 class Win32FileSystem : public FileSystem {
  public:
   bool DirectoryExists(const std::string& path) const override { return ::DirectoryExists(path); }
+  std::string Absolute(const std::string& path) const override { return AbsolutePath(path); }
   Presence FileState(const std::string& path) const override;
   bool RemoveFile(const std::string& path) const override;
 };

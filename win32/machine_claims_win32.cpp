@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "win32/file_system_win32.h"
 
 namespace {
 
@@ -24,15 +25,10 @@ std::string SectionName(const std::string& kind, const std::string& key) {
 
 // The folder as every copy spells it: absolute, without a final backslash, in one case.
 std::string FolderKey(const std::string& folder) {
-  char buffer[MAX_PATH * 2];
-  const DWORD length = GetFullPathNameA(folder.c_str(), sizeof(buffer), buffer, nullptr);
-  std::string full = length > 0 && length < sizeof(buffer) ? std::string(buffer, length) : folder;
+  std::string full = AbsolutePath(folder);
   char longPath[MAX_PATH * 2];
-  const DWORD longLength = GetLongPathNameA(full.c_str(), longPath, sizeof(longPath));
-  if (longLength > 0 && longLength < sizeof(longPath)) full.assign(longPath, longLength);
-  size_t last = 0;
-  for (size_t at = 0; at < full.size(); at = NextCharacter(full, at)) last = at;
-  if (last + 1 == full.size() && full[last] == '\\' && full.size() > 3) full.pop_back();
+  const DWORD length = GetLongPathNameA(full.c_str(), longPath, sizeof(longPath));
+  if (length > 0 && length < sizeof(longPath)) full.assign(longPath, length);
   return UpperAscii(full);
 }
 

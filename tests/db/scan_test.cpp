@@ -63,10 +63,9 @@ class ScanTest : public testing::TestWithParam<const Backend*> {
     ScanSettings s;
     s.family = family;
     s.linkField = link;
-    s.machineNumber = [] { return std::string("1"); };
-    s.exportDir = [] { return std::string("c:\\out"); };
-    s.state = [this] { return currentState; };
-    currentState = state;
+    s.machineNumber = "1";
+    s.exportDir = "c:\\out";
+    s.state = state;
     return s;
   }
 
@@ -79,7 +78,6 @@ class ScanTest : public testing::TestWithParam<const Backend*> {
   MemoryRecordFile recordFile;
   OrderRecord record{recordFile, fileSystem, sink};
   Scanner scanner{engine, sink, clock, view, record};
-  OperatingState currentState = OperatingState::kRunning;
 };
 
 const std::string kJvmPad(177, '.');
@@ -282,6 +280,21 @@ TEST_P(ScanTest, NoFileWhileTheRecordCannotBeWritten) {
   scanner.Scan(Settings("N", OperatingState::kRunning));
   EXPECT_EQ(sink.files.size(), 1u);
   EXPECT_EQ(St(1), "2");
+}
+
+// A scan under another machine number (typed in for a while) is not the query that found an
+// order in flight: it does not forget it, so the order is not written a second time.
+TEST_P(ScanTest, AnOrderInFlightIsForgottenOnlyByItsOwnQuery) {
+  Insert("5", "NULL", "H", "N", "1", "A5", "order");
+  RefuseUpdatesOf(5);
+  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  ScanSettings otherMachine = Settings("N", OperatingState::kRunning);
+  otherMachine.machineNumber = "2";
+  scanner.Scan(otherMachine);
+  Query(db).RunStatement("DELETE FROM Refuse");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(St(5), "2");
+  EXPECT_EQ(sink.files.size(), 1u);
 }
 
 TEST_P(ScanTest, AHeaderWithoutAUsableSnIsSkippedNotBlocking) {

@@ -8,6 +8,7 @@
 
 struct FakeFileSystem : FileSystem {
   bool DirectoryExists(const std::string& path) const override { return directories.count(path) > 0; }
+  std::string Absolute(const std::string& path) const override { return path; }
   Presence FileState(const std::string& path) const override {
     if (unreachable.count(path)) return Presence::kUnknown;
     return files.count(path) ? Presence::kPresent : Presence::kAbsent;

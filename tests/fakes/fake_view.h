@@ -17,13 +17,14 @@ class FakeView : public BridgeView {
   explicit FakeView(std::vector<std::string>& sharedLog) : log(sharedLog) {}
 
   std::string FamilyCode() const override { return family; }
-  std::string LinkField() const override { return "DNO"; }
+  std::string LinkField() const override { return linkField; }
   std::string MachineNumber() const override { return machine; }
   std::string ExportDir() const override { return exportDir; }
   std::string ServerName() const override { return server; }
 
   bool ConnectForStart() override {
     log.push_back("connect");
+    if (onConnect) onConnect();  // what happens while its box is open
     if (!connects) log.push_back("message connection failed");
     return connects;
   }
@@ -65,6 +66,7 @@ class FakeView : public BridgeView {
   std::vector<std::string>& log;
   std::string family = "N";
   std::string machine = "1";
+  std::string linkField = "DNO";
   std::string exportDir = "c:\\mps\\ocsdata";
   std::string server = "hissrv";
   bool connects = true;
@@ -82,4 +84,5 @@ class FakeView : public BridgeView {
   bool clearAllEnabled = false;
   int ordersAnswered = 0;
   std::function<void()> onBetweenOrders;
+  std::function<void()> onConnect;
 };

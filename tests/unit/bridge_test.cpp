@@ -374,14 +374,77 @@ TEST_F(BetweenOrdersTest, ATickOrAScanAskedMeanwhileIsNotRun) {
   EXPECT_FALSE(window.waitingListOpen);
 }
 
-TEST_F(BetweenOrdersTest, APauseCountsFromTheNextOrder) {
+TEST_F(BetweenOrdersTest, APauseStopsTheScanAfterTheOrderAtHandThenTakesEffect) {
   ToRunning();
-  AfterFirstOrder([this] { bridge.StartPause(); });
+  AfterFirstOrder([this] {
+    bridge.StartPause();
+    EXPECT_EQ(bridge.State(), OperatingState::kRunning);  // not inside the scan
+  });
   bridge.Tick();
-  // Paused: listed and marked, no file.
-  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), Order("2", "A2", false), Order("3", "A3", false),
-                       {"timer on"}}));
-  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", "   1藥", "   1藥"}));
+  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"timer on"}}));
+  EXPECT_EQ(bridge.State(), OperatingState::kPaused);
+  // The next tick takes up the orders left, Paused: listed and marked, no file.
+  window.onBetweenOrders = nullptr;
+  log.clear();
+  bridge.Tick();
+  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1", false), Order("2", "A2", false),
+                       Order("3", "A3", false), {"timer on"}}));
+}
+
+// Whatever is typed or chosen while a scan runs counts from the next scan: every statement and
+// file of a scan uses the family's link, the machine number and the folder it started with.
+TEST_F(BridgeTest, AScanKeepsTheSettingsItStartedWith) {
+  struct Case {
+    const char* family;
+    const char* link;
+  } cases[] = {{"N", "DNO"}, {"2", "DNO"}, {"N", "BSN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + " " + c.link);
+    engine.results.clear();
+    window.family = c.family;
+    window.linkField = c.link;
+    window.machine = "1";
+    window.exportDir = "c:\\mps\\ocsdata";
+    for (const char* sn : {"1", "2"}) {
+      const std::string dno = std::string("A") + sn;
+      engine.results[HeaderQuery(c.family, "1")].push_back({{"SN", sn}, {"DNO", dno}, {"DATA1", "x"}});
+      engine.results[DetailQuery(c.family, c.link, "1", dno, sn)] = {{{"DATA1", "d"}}};
+    }
+    Bridge own(engine, files, clock, fileSystem, window, record, claims);
+    own.StartPause();
+    ASSERT_EQ(own.State(), OperatingState::kRunning);
+    window.onBetweenOrders = [this] {
+      window.machine = "2";
+      window.linkField = window.linkField == "DNO" ? "BSN" : "DNO";
+      window.exportDir = "d:\\elsewhere";
+    };
+    files.files.clear();
+    log.clear();
+    own.Tick();
+    window.onBetweenOrders = nullptr;
+    EXPECT_TRUE(Logged("open " + DetailQuery(c.family, c.link, "1", "A2", "2")));
+    ASSERT_EQ(files.files.size(), 2u);
+    for (const RecordingSink::File& file : files.files) {
+      EXPECT_EQ(file.folder, "c:\\mps\\ocsdata");
+      EXPECT_NE(file.text.find("d"), std::string::npos) << "the order's details were lost";
+    }
+  }
+}
+
+// A connect whose failure box is open while the start button is pressed again (a box with no
+// owner, the window restored from the tray): the state ends as the inner press left it, never
+// flipped to Paused by the outer one going on with what it read before the box.
+TEST_F(BridgeTest, AStartPressedInsideTheConnectBoxIsNotUndone) {
+  window.connects = false;
+  window.onConnect = [this] {
+    window.onConnect = nullptr;
+    window.connects = true;
+    bridge.StartPause();  // the inner press connects
+    window.connects = false;
+  };
+  bridge.StartPause();
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+  EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
 }
 
 TEST_F(BetweenOrdersTest, AStopEndsTheScanAfterTheOrderAtHand) {

@@ -14,6 +14,7 @@ namespace {
 const std::string kFolder = "c:\\out";
 const std::string kStaged = StagingFileName(kFolder, "1");
 const std::string kFinal = kFolder + "\\A1.txt";
+const std::string kQuery = QueryKey("N", "1");
 
 // The record, the file system it shares with the writer, and the writer.
 struct Console {
@@ -21,7 +22,7 @@ struct Console {
   // One order taken through its steps with `record`; throws where a step fails.
   void Order(OrderRecord& record, const std::string& sn, const std::string& dno) {
     const ExchangeFilePaths paths = files.PathsFor(kFolder, dno, sn);
-    record.FileBegun(sn, paths.staged);
+    record.FileBegun(sn, paths.staged, kQuery);
     files.StageJvmFile(paths, "order " + sn);
     record.FileWritten(sn, paths.final);
     if (!record.Place(sn)) throw Error("name taken");
@@ -58,7 +59,7 @@ TEST(OrderRecordTest, WhatARestartFindsAfterAPowerCutAtEachStep) {
       const ExchangeFilePaths paths = console.files.PathsFor(kFolder, "A1", "1");
       try {
         if (c.step == 1) console.file.crashAfter = c.bytes;
-        record.FileBegun("1", paths.staged);
+        record.FileBegun("1", paths.staged, kQuery);
         console.files.StageJvmFile(paths, "whole");
         if (c.step == 2) console.file.crashAfter = c.bytes;
         record.FileWritten("1", paths.final);
@@ -99,7 +100,7 @@ TEST(OrderRecordTest, ABrokenLineEndsTheRecordThere) {
     record.Recover();
     for (const char* sn : {"1", "2"}) {
       const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
-      record.FileBegun(sn, paths.staged);
+      record.FileBegun(sn, paths.staged, kQuery);
       record.FileWritten(sn, paths.final);
     }
   }
@@ -119,7 +120,7 @@ TEST(OrderRecordTest, AStagedFileThatCannotBeRemovedBlocksItsOrderUntilItCan) {
   {
     OrderRecord record(console.file, console.fileSystem, console.files);
     record.Recover();
-    record.FileBegun("1", elsewhere);  // then a crash
+    record.FileBegun("1", elsewhere, kQuery);  // then a crash
   }
   console.fileSystem.files.insert(elsewhere);
   console.fileSystem.stuck.insert(elsewhere);  // the folder is away, say
@@ -127,7 +128,7 @@ TEST(OrderRecordTest, AStagedFileThatCannotBeRemovedBlocksItsOrderUntilItCan) {
   EXPECT_TRUE(restarted.Recover().removed.empty());
   EXPECT_EQ(restarted.InFlight(), 1u);
   // Staging the order again elsewhere is refused while the old staged file may be there.
-  EXPECT_THROW(restarted.FileBegun("1", kStaged), Error);
+  EXPECT_THROW(restarted.FileBegun("1", kStaged, kQuery), Error);
   console.fileSystem.stuck.clear();
   console.Order(restarted, "1", "A1");
   EXPECT_FALSE(console.Has(elsewhere));
@@ -158,12 +159,14 @@ TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile)
   record.Recover();
   for (const char* sn : {"1", "3", "4"}) {
     const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
-    record.FileBegun(sn, paths.staged);
+    record.FileBegun(sn, paths.staged, kQuery);
     console.files.StageJvmFile(paths, "x");
     record.FileWritten(sn, paths.final);
     if (std::string(sn) != "4") record.Place(sn);  // 4 is left staged: its name was taken
   }
-  record.KeepOnlyPending({"3"});
+  record.KeepOnlyPending(QueryKey("N", "2"), {});  // another machine number, typed in for a while
+  EXPECT_EQ(record.InFlight(), 3u);
+  record.KeepOnlyPending(kQuery, {"3"});
   EXPECT_FALSE(record.Written("1"));  // marked meanwhile: placed again, it is a new order
   EXPECT_TRUE(record.Written("3"));
   EXPECT_FALSE(record.Written("4"));  // cleared before the machine saw it
@@ -199,6 +202,22 @@ TEST(OrderRecordTest, ATakenNameHoldsTheOrderStagedUntilItFrees) {
   EXPECT_TRUE(other.Written("1"));
 }
 
+// A file staged by this run that is gone before its rename was removed by someone, not taken by
+// the machine (which never sees a staged file): the order is written again, not marked bagless.
+TEST(OrderRecordTest, AStagedFileRemovedByHandIsWrittenAgain) {
+  Console console;
+  OrderRecord record(console.file, console.fileSystem, console.files);
+  record.Recover();
+  console.files.taken.insert(kFinal);
+  EXPECT_THROW(console.Order(record, "1", "A1"), Error);
+  console.fileSystem.files.erase(kStaged);
+  EXPECT_THROW(record.Place("1"), Error);
+  EXPECT_FALSE(record.Written("1"));
+  console.files.taken.clear();
+  console.Order(record, "1", "A1");
+  EXPECT_TRUE(console.Has(kFinal));
+}
+
 TEST(OrderRecordTest, APausedScanWithdrawsAStagedFileBeforeMarking) {
   Console console;
   OrderRecord record(console.file, console.fileSystem, console.files);
@@ -222,7 +241,7 @@ TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
   record.Recover();
   console.Order(record, "1", "A1");
   const ExchangeFilePaths second = console.files.PathsFor(kFolder, "A2", "2");
-  record.FileBegun("2", second.staged);
+  record.FileBegun("2", second.staged, kQuery);
   console.files.StageJvmFile(second, "x");
   console.file.room = 5;
   try {
@@ -235,11 +254,11 @@ TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
   EXPECT_FALSE(console.Has(second.staged));  // not recorded whole: the machine never gets it
   EXPECT_FALSE(record.Written("2"));
   EXPECT_TRUE(record.NeedsMending());
-  EXPECT_THROW(record.FileBegun("3", StagingFileName(kFolder, "3")), Error);  // still full
+  EXPECT_THROW(record.FileBegun("3", StagingFileName(kFolder, "3"), kQuery), Error);  // still full
   console.file.room = -1;
   console.Order(record, "3", "A3");
   const ExchangeFilePaths fourth = console.files.PathsFor(kFolder, "A4", "4");
-  record.FileBegun("4", fourth.staged);
+  record.FileBegun("4", fourth.staged, kQuery);
   console.files.StageJvmFile(fourth, "x");
   record.FileWritten("4", fourth.final);  // then a crash
   OrderRecord restarted(console.file, console.fileSystem, console.files);
@@ -254,15 +273,15 @@ TEST(OrderRecordTest, ARecordThatCannotBeReadIsReadBeforeAnythingIsBegun) {
   {
     OrderRecord record(console.file, console.fileSystem, console.files);
     record.Recover();
-    record.FileBegun("1", kStaged);
+    record.FileBegun("1", kStaged, kQuery);
     record.FileWritten("1", kFinal);
   }
   console.file.failReads = true;
   OrderRecord restarted(console.file, console.fileSystem, console.files);
   EXPECT_THROW(restarted.Recover(), Error);
-  EXPECT_THROW(restarted.FileBegun("2", StagingFileName(kFolder, "2")), Error);
+  EXPECT_THROW(restarted.FileBegun("2", StagingFileName(kFolder, "2"), kQuery), Error);
   console.file.failReads = false;
-  restarted.FileBegun("2", StagingFileName(kFolder, "2"));  // read first, not overwritten
+  restarted.FileBegun("2", StagingFileName(kFolder, "2"), kQuery);  // read first, not overwritten
   EXPECT_TRUE(restarted.Written("1"));
 }
 
@@ -273,7 +292,7 @@ TEST(OrderRecordTest, PathsSurviveTabsLineEndsAndBig5) {
     OrderRecord record(console.file, console.fileSystem, console.files);
     record.Recover();
     const ExchangeFilePaths paths = console.files.PathsFor(folder, "A1", "1");
-    record.FileBegun("1", paths.staged);
+    record.FileBegun("1", paths.staged, kQuery);
     console.files.StageJvmFile(paths, "x");  // then a crash
   }
   OrderRecord restarted(console.file, console.fileSystem, console.files);
