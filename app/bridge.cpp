@@ -76,7 +76,7 @@ void Bridge::EnterRunning() {
 }
 
 void Bridge::ShowControls() {
-  WhenNoScan([this] { view_.SetLowerPanelVisible(true); });
+  view_.SetLowerPanelVisible(true);  // only shows the buttons: nothing for a scan to wait for
 }
 
 void Bridge::Tick() {

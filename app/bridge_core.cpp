@@ -8,3 +8,8 @@ BridgeCore::BridgeCore(const Clock& clock, const FileSystem& fileSystem, Exchang
     : record_(recordFile, fileSystem, writer), bridge_(engine_, writer, clock, fileSystem, view, record_, claims) {
   InitConnection(database_);
 }
+
+void BridgeCore::Connect(const ConnectionFields& fields) {
+  UseConnection(fields);
+  database_.SetConnected(true);
+}

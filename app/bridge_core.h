@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/bridge.h"
+#include "app/connection_profile.h"
 #include "app/odbc_order_engine.h"
 #include "app/order_record.h"
 #include "db/database.h"
@@ -16,7 +17,11 @@ class BridgeCore {
   BridgeCore(const BridgeCore&) = delete;
   BridgeCore& operator=(const BridgeCore&) = delete;
 
-  Database& Connection() { return database_; }
+  // The connection is the core's alone: the window hands it the settings it holds.
+  // For the next connect: the connection as it is stays until it is dropped.
+  void UseConnection(const ConnectionFields& fields) { ApplyConnectionParams(database_, fields); }
+  // Connects with `fields` now; throws what the connect failed with, the connection closed.
+  void Connect(const ConnectionFields& fields);
   Bridge& Operation() { return bridge_; }
   OrderRecord& Record() { return record_; }
 

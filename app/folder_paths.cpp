@@ -70,6 +70,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 std::string ShortenPath(const std::string& path, int width, const std::function<int(const std::string&)>& measure) {
   PathPieces p = SplitPathPieces(path);
+  if (p.drive.size() != 2) {
+    // Only a letter and colon are a drive here: a share's "\\server\share" is shortened
+    // folder by folder like the rest.
+    p.folders = p.drive + p.folders;
+    p.drive.clear();
+  }
   std::string candidate = p.drive + p.folders + p.name;
   while (measure(candidate) > width && !(p.drive.empty() && p.folders.empty())) {
     if (p.folders == "\\...\\") {

@@ -5,7 +5,6 @@
 
 #include "base/text.h"
 #include "db/engine_text.h"
-#include "db/query.h"
 
 namespace {
 
@@ -161,7 +160,7 @@ void Database::Connect() {
 }
 
 void Database::Disconnect() {
-  for (Query* query : std::set<Query*>(queries_)) query->CloseResult();
+  for (ConnectionUser* query : std::set<ConnectionUser*>(queries_)) query->CloseResult();
   if (connection_) SQLDisconnect(connection_.get());
   connection_.reset();
 }

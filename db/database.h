@@ -14,7 +14,14 @@
 
 #include "db/odbc_api.h"
 
-class Query;
+// What a query object is to its connection: a result to close when the connection closes.
+class ConnectionUser {
+ public:
+  virtual void CloseResult() = 0;
+
+ protected:
+  ~ConnectionUser() = default;
+};
 
 inline constexpr int kLoginTimeoutSeconds = 5;
 
@@ -49,8 +56,8 @@ class Database {
   // Used by the query objects.
   SQLHDBC Handle() const { return connection_.get(); }
   int QueryTimeoutSeconds() const;
-  void Attach(Query* query) { queries_.insert(query); }
-  void Detach(Query* query) { queries_.erase(query); }
+  void Attach(ConnectionUser* query) { queries_.insert(query); }
+  void Detach(ConnectionUser* query) { queries_.erase(query); }
 
  private:
   void StartEngine();
@@ -63,7 +70,7 @@ class Database {
   std::vector<std::string> params_;
   OdbcEnvironment environment_;
   OdbcConnection connection_;
-  std::set<Query*> queries_;
+  std::set<ConnectionUser*> queries_;
 };
 
 // Where the NAME=VALUE line of `name` is in a parameter list; the list's size when there is none.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class Database;
+#include "db/database.h"
 
 // A result as it was read: column names and rows of values, NULL as no value.
 struct ResultSet {
@@ -17,7 +17,7 @@ struct ResultSet {
   std::vector<Row> rows;
 };
 
-class Query {
+class Query : public ConnectionUser {
  public:
   explicit Query(Database& database);
   ~Query();  // releases the query
@@ -33,7 +33,7 @@ class Query {
   std::string ColumnText(const std::string& column) const;
   // Rows of the whole result, whatever row is current.
   long RowCount() const { return static_cast<long>(result_.rows.size()); }
-  void CloseResult();
+  void CloseResult() override;
 
   // Runs a statement that returns no rows, connecting first if needed; it commits by itself.
   void RunStatement(const std::string& sql);

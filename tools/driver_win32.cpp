@@ -124,6 +124,18 @@ std::string ClassName(HWND hwnd) {
   return name;
 }
 
+// The tray menu's item last told to the driver's listener window.
+std::string menuAnswer;
+
+LRESULT CALLBACK MenuListenerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    menuAnswer.assign(static_cast<const char*>(data->lpData), data->cbData);
+    return TRUE;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 // The first top-level window of the class, as FindWindow finds it; with KORVA_DRIVER_PROGRAM
 // set, only a window of a process whose program path holds that text (any case): with two
 // copies of the program running, the test names the one it works.
@@ -462,15 +474,27 @@ int Run(int argc, char** argv) {
   if (command == "menuitems") {
     HWND icon = FindWindowA(kTrayIconClass, nullptr);
     if (!icon) return Fail("no tray icon window");
+    // The answers come as WM_COPYDATA to a window of the driver's own, while it waits in
+    // SendMessageTimeout (which takes in messages sent to its thread meanwhile).
+    WNDCLASSA listener{};
+    listener.lpfnWndProc = MenuListenerProc;
+    listener.hInstance = GetModuleHandleA(nullptr);
+    listener.lpszClassName = "KorvaDriverMenuListener";
+    RegisterClassA(&listener);
+    HWND window = CreateWindowA("KorvaDriverMenuListener", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                listener.hInstance, nullptr);
+    if (!window) return Fail("no listener window");
     UINT query = RegisterWindowMessageA(kTrayMenuItemQuery);
     for (WPARAM index = 0;; ++index) {
-      DWORD_PTR atom = 0;
-      if (!SendMessageTimeoutA(icon, query, index, 0, SMTO_ABORTIFHUNG, 5000, &atom) || !atom) break;
-      char caption[256] = "";
-      GlobalGetAtomNameA(static_cast<ATOM>(atom), caption, sizeof(caption));
-      GlobalDeleteAtom(static_cast<ATOM>(atom));
-      Print(Escaped(caption) + "\n");
+      DWORD_PTR described = 0;
+      menuAnswer.clear();
+      if (!SendMessageTimeoutA(icon, query, index, reinterpret_cast<LPARAM>(window), SMTO_ABORTIFHUNG, 5000,
+                               &described) ||
+          !described)
+        break;
+      Print(Escaped(menuAnswer) + "\n");
     }
+    DestroyWindow(window);
     return 0;
   }
   if (command == "foreground") {

@@ -146,8 +146,10 @@ void FolderList::OpenSelected() {
 
 void FolderList::UpdateLabel() {
   if (!label_) return;
+  // The list's whole width, its edge and scroll bar included: the label spans it.
   RECT list;
-  GetClientRect(list_, &list);
+  GetWindowRect(list_, &list);
+  const int width = list.right - list.left;
   ScopedGetDC dc(label_);
   ScopedSelectObject font(dc.get(), labelFont_);
   auto measure = [&dc](const std::string& text) {
@@ -155,7 +157,7 @@ void FolderList::UpdateLabel() {
     GetTextExtentPoint32A(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     return static_cast<int>(size.cx);
   };
-  SetWindowTextA(label_, ShortenPath(current_, list.right, measure).c_str());
+  SetWindowTextA(label_, ShortenPath(current_, width, measure).c_str());
 }
 
 void FolderList::Draw(const DRAWITEMSTRUCT& item) const {

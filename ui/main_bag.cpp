@@ -37,6 +37,7 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // An error while starting up is shown, the rest of start-up is skipped, and the window
       // opens all the same with whatever was set before the failure.
       ReportErrors([this] { FormCreate(); });
+      status_.Settle();  // whatever start-up managed to show
       // The icon comes with the window, whatever start-up managed to do.
       tray_.Create(Handle(), identity_,
                    {[this] { TrayIcon1DblClick(); }, [this] { N2Click(); },
@@ -89,8 +90,10 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
-      if (header->idFrom == kPageControl1 && header->code == TCN_SELCHANGE)
+      if (header->idFrom == kPageControl1 && header->code == TCN_SELCHANGE) {
         controls_.ShowPage(static_cast<Page>(TabCtrl_GetCurSel(controls_.Get(kPageControl1))));
+        status_.Settle();  // a page left: what was typed there counts from the next scan
+      }
       return 0;
     }
     case WM_CTLCOLORSTATIC:
@@ -168,7 +171,7 @@ void MainBag::FormActivate() {
   if (firstActivation_) return;
   firstActivation_ = true;
   if (!controls_.Text(kEdit1).empty()) {
-    ApplyConnectionParams(core_.Connection(), settings_.Connection());
+    core_.UseConnection(settings_.Connection());
     controls_.ShowPage(Page::kStatus);
   } else {
     controls_.ShowPage(Page::kHelp);
@@ -221,6 +224,7 @@ void MainBag::SpeedButton5Click() {
   // and the window's fields are gone, so nothing is written here.
   if (!selectDir_.ShowModal(Handle())) return;
   controls_.SetText(kEdit5, selectDir_.selectedDir);
+  status_.Settle();
   settings_.Save();  // after every opening, confirmed or not
 }
 

@@ -73,7 +73,8 @@ class MainBag : public Window {
                      [this] { return settings_.ConnectAndSave(SettingsBinding::Origin::kStartButton); }};
   BridgeCore core_{platform_.clock, platform_.fileSystem, platform_.writer, status_, platform_.recordFile,
                    platform_.claims};
-  SettingsBinding settings_{*this, controls_, lock_, core_.Connection()};
+  SettingsBinding settings_{*this, controls_, lock_,
+                            [this](const ConnectionFields& fields) { core_.Connect(fields); }};
   SelectDir selectDir_;  // Select_DIR, created hidden with the window and kept
   std::unique_ptr<Picture> folderPicture_;
 };

@@ -105,6 +105,7 @@ bool SelectDir::ShowModal(HWND owner) {
   SetWindowPos(Handle(), HWND_TOP, over.left + (over.right - over.left - width) / 2,
                over.top + (over.bottom - over.top - height) / 2, 0, 0, SWP_NOSIZE);
   EnableWindow(owner, FALSE);
+  owner_ = owner;
   open_ = true;
   // Positioned before it shows, so it opens on the folder instead of moving there in view.
   FormActivate();
@@ -125,11 +126,8 @@ bool SelectDir::ShowModal(HWND owner) {
     DispatchQueuedMessage(message);
   }
   open_ = false;
+  owner_ = nullptr;
   if (!closed || !IsWindow(owner)) return false;
-  // The owner first: hidden while the owner is still disabled, the chooser would leave the
-  // system to activate some other program's window.
-  EnableWindow(owner, TRUE);
-  ShowWindow(Handle(), SW_HIDE);
   SetForegroundWindow(owner);
   return true;
 }
@@ -151,7 +149,12 @@ void SelectDir::SpeedButton1Click() {
 }
 
 void SelectDir::Close() {
-  open_ = false;  // hidden by the modal loop once its owner is enabled again
+  open_ = false;
+  // The owner first: hidden while the owner is still disabled, the chooser would leave the
+  // system to activate some other program's window. Both at once, not when the modal loop next
+  // looks: a tick's scan may be under way above it.
+  if (owner_) EnableWindow(owner_, TRUE);
+  ShowWindow(Handle(), SW_HIDE);
 }
 
 void SelectDir::DrawButton(const DRAWITEMSTRUCT& item) const {

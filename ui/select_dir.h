@@ -45,4 +45,5 @@ class SelectDir : public Window {
   FolderList folderList_;
   std::unique_ptr<Picture> confirmPicture_, leavePicture_;
   bool open_ = false;
+  HWND owner_ = nullptr;  // disabled while the chooser is open
 };

@@ -68,9 +68,8 @@ bool SettingsBinding::ConnectAndSave(Origin origin) {
     controls_.ShowPage(Page::kSettings);
     return false;
   }
-  ApplyConnectionParams(connection_, Connection());
   try {
-    connection_.SetConnected(true);
+    connect_(Connection());
   } catch (const Error& error) {
     ShowMessageDialog(error.what());  // nothing saved, the state as it was
     return false;

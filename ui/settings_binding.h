@@ -15,8 +15,10 @@
 
 class SettingsBinding {
  public:
-  SettingsBinding(const Window& window, MainBagControls& controls, SettingsLock& lock, Database& connection)
-      : window_(window), controls_(controls), lock_(lock), connection_(connection) {}
+  // `connect` connects the bridge with the fields given, or throws why it could not.
+  SettingsBinding(const Window& window, MainBagControls& controls, SettingsLock& lock,
+                  std::function<void(const ConnectionFields&)> connect)
+      : window_(window), controls_(controls), lock_(lock), connect_(std::move(connect)) {}
 
   // The settings file in use; until start-up names it, the bare file name.
   void UseFile(const std::string& path) { path_ = path; }
@@ -48,7 +50,7 @@ class SettingsBinding {
   const Window& window_;
   MainBagControls& controls_;
   SettingsLock& lock_;
-  Database& connection_;
+  std::function<void(const ConnectionFields&)> connect_;
   std::string path_ = kSettingsFileName;
   std::function<void(std::function<void()>)> run_ = [](std::function<void()> command) { command(); };
 };

@@ -30,8 +30,15 @@ class StatusView : public BridgeView {
 
   std::string FamilyCode() const override { return family_.code; }
   std::string LinkField() const override { return linkField_; }
-  std::string MachineNumber() const override { return controls_.Text(kComboBox1); }
-  std::string ExportDir() const override { return controls_.Text(kEdit5); }
+  // The machine number and export folder the bridge works with are the ones settled last, never
+  // what a box holds while someone types in it: taken over when start-up has shown the settings,
+  // when the settings page is left and when the chooser has confirmed a folder.
+  void Settle() {
+    machineNumber_ = controls_.Text(kComboBox1);
+    exportDir_ = controls_.Text(kEdit5);
+  }
+  std::string MachineNumber() const override { return machineNumber_; }
+  std::string ExportDir() const override { return exportDir_; }
   std::string ServerName() const override { return controls_.Text(kEdit1); }
   bool ConnectForStart() override { return connectForStart_(); }
   void ShowMessage(const std::string& text) override;
@@ -63,6 +70,8 @@ class StatusView : public BridgeView {
   const Family& family_;
   const std::string& linkField_;
   std::function<bool()> connectForStart_;
+  std::string machineNumber_;
+  std::string exportDir_;
   bool timerRunning_ = false;
   DWORD lastAnswer_ = 0;
   DWORD listDrawn_ = 0;

@@ -76,7 +76,8 @@ LRESULT TrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == WM_QUERYENDSESSION) return 1;  // the icon never holds up a log-off
-  if (menuItemQuery_ && message == menuItemQuery_) return DescribeMenuItem(static_cast<UINT>(wParam));
+  if (menuItemQuery_ && message == menuItemQuery_)
+    return DescribeMenuItem(static_cast<UINT>(wParam), reinterpret_cast<HWND>(lParam));
   return Window::HandleMessage(message, wParam, lParam);
 }
 
@@ -97,8 +98,8 @@ void TrayIcon::RefreshStatusItem() {
   ModifyMenuA(menu_.get(), kStatusItem, MF_BYCOMMAND | MF_STRING, kStatusItem, handlers_.statusCaption().c_str());
 }
 
-LRESULT TrayIcon::DescribeMenuItem(UINT index) {
-  if (!menu_ || index >= static_cast<UINT>(GetMenuItemCount(menu_.get()))) return 0;
+LRESULT TrayIcon::DescribeMenuItem(UINT index, HWND asker) {
+  if (!menu_ || !IsWindow(asker) || index >= static_cast<UINT>(GetMenuItemCount(menu_.get()))) return 0;
   RefreshStatusItem();
   char caption[256] = "";
   MENUITEMINFOA item{sizeof(item)};
@@ -106,5 +107,10 @@ LRESULT TrayIcon::DescribeMenuItem(UINT index) {
   item.dwTypeData = caption;
   item.cch = sizeof(caption);
   if (!GetMenuItemInfoA(menu_.get(), index, TRUE, &item)) return 0;
-  return GlobalAddAtomA((item.fType & MFT_SEPARATOR) ? "-" : caption);
+  const std::string text = (item.fType & MFT_SEPARATOR) ? "-" : caption;
+  COPYDATASTRUCT data{index, static_cast<DWORD>(text.size()), const_cast<char*>(text.data())};
+  DWORD_PTR answered = 0;
+  SendMessageTimeoutA(asker, WM_COPYDATA, reinterpret_cast<WPARAM>(Handle()), reinterpret_cast<LPARAM>(&data),
+                      SMTO_ABORTIFHUNG, 2000, &answered);
+  return 1;
 }

@@ -42,7 +42,7 @@ class TrayIcon : public Window {
   void Notify(DWORD request);
   void PopupTrayMenu();
   void RefreshStatusItem();
-  LRESULT DescribeMenuItem(UINT index);
+  LRESULT DescribeMenuItem(UINT index, HWND asker);
 
   HWND mainWindow_ = nullptr;
   TrayMenuHandlers handlers_;

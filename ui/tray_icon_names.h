@@ -6,7 +6,8 @@ inline constexpr const char* kTrayIconClass = "TTrayIcon";
 inline constexpr unsigned kTrayCallbackMessage = 0x800;
 inline constexpr unsigned kTrayIconId = 1;
 
-// Registered message: the menu item at index wParam, as a global atom holding its caption ("-"
-// for a separator), 0 past the last. Wine does not let another process read a menu, so this is
-// how the test driver reads it; the atom is the asker's to delete.
+// Registered message: the menu item at index wParam is sent back to the window lParam names as a
+// WM_COPYDATA holding its caption ("-" for a separator), and the answer is 1; 0 past the last.
+// Wine does not let another process read a menu, so this is how the test driver reads it; only
+// the asker hears the answer, and nothing is left behind in the system.
 inline constexpr const char* kTrayMenuItemQuery = "KORVAvsTrayMenuItem";

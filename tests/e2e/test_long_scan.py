@@ -6,7 +6,7 @@ import time
 
 import test_bridge
 from hospital import PostgresHospital, jvm_orders
-from korva import big5, driver, windows_path
+from korva import Driver, big5, driver, windows_path
 
 ORDERS = 5000
 DETAILS = 2
@@ -76,3 +76,42 @@ class LongScanTest(test_bridge.BridgeTestCase):
             scans = [int(line.split()[0].split("=")[1]) for line in f]
         self.assertGreater(len(scans), 1, "the log-off did not end the scan")
         self.assertEqual(sum(scans), ORDERS)
+
+    def test_commands_during_a_long_scan_run_between_two_orders(self):
+        """The chooser, "測試連線+儲存" with its box, and 停滯 clicked while a long scan runs: each
+        stops the scan after the order at hand and runs once it has ended; scans go on while
+        the chooser or the box is open; every order gets one file."""
+        self.hospital.copy(pending_rows())
+        program = self.start_running()
+        program.unlock()  # the settings page, its lock lifted: the chooser and the test button
+        self.wait_for(lambda: len(self.written()) >= 300, "the scan to be under way")
+        program.click("SpeedButton5")
+        Driver.run("wait", "TSelect_DIR", "10000")
+        before = len(self.written())
+        self.wait_for(lambda: len(self.written()) > before + 100, "scans while the chooser is open", 20)
+        driver("press", "TSelect_DIR", "27")  # Esc
+        Driver.run("hidden", "TSelect_DIR", "5000")
+
+        before = len(self.written())
+        self.wait_for(lambda: len(self.written()) > before + 100, "the next scan", 20)
+        program.click("SpeedButton1")  # 測試連線+儲存
+        self.assertEqual(program.message_box(15000)["text"], big5("連線成功!!!\r\n簽入帳密已記錄!"))
+        before = len(self.written())
+        self.wait_for(lambda: len(self.written()) > before + 100, "scans while the box is open", 20)
+        program.answer()
+
+        before = len(self.written())
+        self.wait_for(lambda: len(self.written()) > before + 100 or self.hospital.pending() == 0, "the next scan", 20)
+        if self.hospital.pending() > 0:
+            program.show_page(2)
+            program.click("SpeedButton6")  # 改變狀態: the buttons, at once
+            self.wait_for(lambda: program.dump()["SpeedButton3"].visible, "the lower panel")
+            program.click("SpeedButton3")  # 停滯
+            self.wait_for(lambda: program.text("Label5") == big5("停滯狀態"), "Paused")
+            # Stopped between two orders: every order written is marked, and none other.
+            written = self.written()
+            self.assertEqual(set(written), self.marked_numbers("H"))
+            self.assertEqual(set(written), self.marked_numbers("D"))
+            program.click("SpeedButton3")  # 啟用 again before the next tick
+            self.wait_for(lambda: program.text("Label5") == big5("執行狀態 機台:1"), "Running")
+        self.wait_until_handled()

@@ -49,6 +49,8 @@ TEST(FolderPathsTest, ShortenPathStepByStep) {
       {"C:\\", 100, "C:\\"},                                                // 2: a root that fits
       {"C:\\", 0, ""},                                                      // 3: a root has no name
       {"name", 0, "name"},                                                  // 4: nothing to cut
+      {"\\\\srv\\share\\a\\name", Width("\\...\\share\\a\\name"), "\\...\\share\\a\\name"},  // 5: a share is
+      {"\\\\srv\\share\\a\\name", Width("\\...\\a\\name"), "\\...\\a\\name"},  // 6: no drive
   };
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(ShortenPath(cases[i].path, cases[i].width, Measure), cases[i].shown) << i;
