@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "app/statements.h"
+#include "base/error.h"
+#include "base/text.h"
 
-void Bridge::StartPause() {
+void Bridge::StartPause(const std::string& cause) {
   if (Scanning()) {
-    WhenNoScan([this] { StartPause(); });
+    WhenNoScan([this, cause] { StartPause(cause); });
     return;
   }
   const std::string folder = view_.ExportDir();
@@ -20,20 +22,22 @@ void Bridge::StartPause() {
       // Ticks go on while a box of the connect is open, and one of them may reconnect: what
       // is done afterwards is decided by the state then, never by the state before the box.
       if (!view_.ConnectForStart()) {
+        log_.Write("連線失敗 (" + cause + ")");
         if (state_ == OperatingState::kDisconnected)
           view_.SetStatusCaption(view_.ServerName().empty() ? "請先設定存取KORVA參數" : "斷線狀態");
         return;
       }
+      log_.Write("已連線 (" + cause + ")");
       if (state_ != OperatingState::kDisconnected) return;
       state_ = OperatingState::kPaused;
       view_.SetStatusCaption("停滯狀態");
-      EnterRunning();
+      EnterRunning(cause);
       break;
     case OperatingState::kRunning:
-      EnterPaused();
+      EnterPaused(cause);
       break;
     case OperatingState::kPaused:
-      EnterRunning();
+      EnterRunning(cause);
       break;
   }
 }
@@ -55,8 +59,9 @@ void Bridge::RunDeferred() {
   }
 }
 
-void Bridge::EnterPaused() {
+void Bridge::EnterPaused(const std::string& cause) {
   state_ = OperatingState::kPaused;
+  log_.Write("狀態 停滯 (" + cause + ")");
   view_.SetStatusCaption("停滯狀態");
   view_.SetStartButtonCaption("啟用");
   view_.SetTrayStatusCaption("停滯狀態");
@@ -64,9 +69,10 @@ void Bridge::EnterPaused() {
   // The timer goes on: a paused bridge still lists and marks the orders.
 }
 
-void Bridge::EnterRunning() {
+void Bridge::EnterRunning(const std::string& cause) {
   state_ = OperatingState::kRunning;
   const std::string caption = "執行狀態 機台:" + view_.MachineNumber();
+  log_.Write("狀態 執行 機台=" + view_.MachineNumber() + " 輸出位置=" + view_.ExportDir() + " (" + cause + ")");
   view_.SetStatusCaption(caption);
   view_.SetStartButtonCaption("停滯");
   view_.SetTrayStatusCaption(caption);
@@ -82,8 +88,9 @@ void Bridge::ShowControls() {
 void Bridge::Tick() {
   if (Scanning()) return;
   view_.StopTimer();
+  std::string refusal;
   try {
-    ScanFamily();
+    refusal = ScanFamily();
   } catch (...) {
     // The timer runs again before the error is shown, so the bridge goes on while the box is
     // open. One box is enough to tell whoever comes to the console: while one is open, a
@@ -93,6 +100,11 @@ void Bridge::Tick() {
     throw;
   }
   view_.StartTimer();
+  // What was asked for during the scan, with the timer running again: ticks go on while a box
+  // or the chooser it opens is up.
+  RunDeferred();
+  // One box for the scan, however many orders were refused: the first one's error.
+  if (!refusal.empty() && !view_.ErrorBoxOpen()) throw Error(refusal);
 }
 
 void Bridge::ClearAll() {
@@ -101,8 +113,11 @@ void Bridge::ClearAll() {
     return;
   }
   if (!ClaimMachine()) return;
-  engine_.Run(ClearAllPending(view_.FamilyCode(), view_.MachineNumber()));
-  ScanFamily();
+  const long cleared = engine_.Run(ClearAllPending(view_.FamilyCode(), view_.MachineNumber()));
+  log_.Write(Format("清空全部 機台=%s 清除 %ld 筆", view_.MachineNumber().c_str(), cleared));
+  const std::string refusal = ScanFamily();
+  RunDeferred();
+  if (!refusal.empty()) throw Error(refusal);
 }
 
 bool Bridge::ClaimMachine() {
@@ -116,17 +131,19 @@ bool Bridge::ClaimMachine() {
   view_.EndWaitingList();
   view_.SetClearAllEnabled(false);
   // Said once: ticks go on while the box is open and find the same copy.
-  if (holder != std::exchange(holderShown_, holder))
+  if (holder != std::exchange(holderShown_, holder)) {
+    log_.Write("不處理訂單: 機台或輸出位置已由另一個程式服務 " + holder);
     view_.ShowMessage("此包藥機(機台:" + view_.MachineNumber() + ")或輸出位置已由另一個程式服務:\r\n" + holder +
                       "\r\n它結束前本程式不處理任何訂單");
+  }
   return false;
 }
 
-void Bridge::ScanFamily() {
+std::string Bridge::ScanFamily() {
   ScanSettings settings;
   settings.family = view_.FamilyCode();
-  if (settings.family.empty()) return;  // a copy with no family has nothing to scan
-  if (!ClaimMachine()) return;
+  if (settings.family.empty()) return "";  // a copy with no family has nothing to scan
+  if (!ClaimMachine()) return "";
   settings.linkField = view_.LinkField();
   settings.machineNumber = view_.MachineNumber();
   settings.exportDir = fileSystem_.Absolute(view_.ExportDir());
@@ -136,19 +153,20 @@ void Bridge::ScanFamily() {
     outcome = scanner_.Scan(settings);
   } catch (...) {
     deferred_.clear();
+    log_.Flush();
     throw;
   }
-  if (outcome == Scanner::Outcome::kDone) {
-    RunDeferred();
-    return;
-  }
+  log_.Flush();
+  if (outcome == Scanner::Outcome::kDone) return scanner_.Refusal();
   deferred_.clear();
 
   // A connection the server has closed is not reused: the next query connects afresh.
+  log_.Write("連線中斷: " + scanner_.HeaderError());
   engine_.DropConnection();
   state_ = OperatingState::kDisconnected;
   // Said at once, so the window never reads Running while nothing is written, even when the
   // start action below cannot try to reconnect.
   view_.SetStatusCaption("斷線狀態");
-  StartPause();
+  StartPause("掃描失敗後重新連線");
+  return "";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "app/daily_log.h"
 #include "app/exchange_file.h"
 #include "app/file_system.h"
 #include "app/machine_claims.h"
@@ -56,16 +57,18 @@ inline constexpr const char* kServedElsewhereLine = "已由另一個程式服務
 class Bridge {
  public:
   Bridge(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, const FileSystem& fileSystem,
-         BridgeView& view, OrderRecord& record, MachineClaims& claims)
+         BridgeView& view, OrderRecord& record, MachineClaims& claims, DailyLog& log)
       : engine_(engine),
         fileSystem_(fileSystem),
         view_(view),
         claims_(claims),
+        log_(log),
         scanner_(engine, files, clock, view, record) {}
 
   OperatingState State() const { return state_; }
 
-  void StartPause();    // the start/pause button; also a failed scan's way back
+  // The start/pause button; also a failed scan's way back. `cause` is what the log says did it.
+  void StartPause(const std::string& cause = "啟用/停滯按鈕");
   void Tick();          // the poll timer
   void ClearAll();      // the clear-all button
   void ShowControls();  // "改變狀態": the lower panel again
@@ -85,18 +88,21 @@ class Bridge {
   void RecordScanStagesIn(const std::string& path) { scanner_.RecordStagesIn(path); }
 
  private:
-  void ScanFamily();
+  // The first refused order's error of the scan, to be shown once the scan and what waited for
+  // it are done; empty when none was refused.
+  std::string ScanFamily();
   void RunDeferred();
   // False, with the waiting list and (once per other copy) a box saying which, when another
   // running copy serves this machine or export folder: then nothing is scanned or marked here.
   bool ClaimMachine();
-  void EnterPaused();
-  void EnterRunning();
+  void EnterPaused(const std::string& cause);
+  void EnterRunning(const std::string& cause);
 
   OrderEngine& engine_;
   const FileSystem& fileSystem_;
   BridgeView& view_;
   MachineClaims& claims_;
+  DailyLog& log_;
   std::string holderShown_;  // the other copy the last box named
   Scanner scanner_;
   OperatingState state_ = OperatingState::kDisconnected;

@@ -4,8 +4,10 @@
 #include "app/connection_profile.h"
 
 BridgeCore::BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view,
-                       RecordFile& recordFile, MachineClaims& claims)
-    : record_(recordFile, fileSystem, writer), bridge_(engine_, writer, clock, fileSystem, view, record_, claims) {
+                       RecordFile& recordFile, MachineClaims& claims, LogFolder& logFolder)
+    : record_(recordFile, fileSystem, writer),
+      log_(logFolder, clock),
+      bridge_(engine_, writer, clock, fileSystem, view, record_, claims, log_) {
   InitConnection(database_);
 }
 

@@ -13,7 +13,7 @@
 class BridgeCore {
  public:
   BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view,
-             RecordFile& recordFile, MachineClaims& claims);
+             RecordFile& recordFile, MachineClaims& claims, LogFolder& logFolder);
   BridgeCore(const BridgeCore&) = delete;
   BridgeCore& operator=(const BridgeCore&) = delete;
 
@@ -24,10 +24,12 @@ class BridgeCore {
   void Connect(const ConnectionFields& fields);
   Bridge& Operation() { return bridge_; }
   OrderRecord& Record() { return record_; }
+  DailyLog& Log() { return log_; }
 
  private:
   Database database_;  // Database1
   OdbcOrderEngine engine_{database_};
   OrderRecord record_;
+  DailyLog log_;
   Bridge bridge_;
 };

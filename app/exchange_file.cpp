@@ -19,16 +19,26 @@ std::string ExchangeFileNameAt(const std::string& final, const LocalTime& time) 
 }
 
 bool IsSafeFileNamePart(const std::string& dno) {
-  // A trail byte may be '\\' or '|': it is part of its character, not a separator.
-  for (size_t i = 0, next = 0; i < dno.size(); i = next) {
-    next = NextCharacter(dno, i);
-    if (next > i + 1) continue;
-    unsigned char c = static_cast<unsigned char>(dno[i]);
+  // The name checked is the one the file gets, as Windows will read it in code page 950.
+  const std::string name = dno + "_000000.txt";
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (IsLeadByte(c)) {
+      // A character's second byte may be '\\' or '|': part of it, not a separator. A lead byte
+      // with no second byte of Big5 after it is no character, and the byte after it is read on
+      // its own: a '/', ':' or tab there is what it looks like.
+      const unsigned char trail = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+      if (!((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE))) return false;
+      ++i;
+      continue;
+    }
     if (c < 32 || std::string("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string::npos) return false;
   }
-  // A device name before the first dot makes Windows open the device instead of a file; refused
-  // whether or not a dot follows, so an order number is either always or never accepted.
-  std::string stem = UpperAscii(dno.substr(0, dno.find('.')));
+  // A device name before the first dot, blanks after it or not, makes Windows open the device
+  // instead of a file ("NUL .1_120000.txt" is the device NUL); after "CON" comes "_HHNNSS", so
+  // an order numbered CON gets an ordinary file.
+  std::string stem = UpperAscii(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   for (const char* device : {"CON", "PRN", "AUX", "NUL"})
     if (stem == device) return false;
   if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&

@@ -10,8 +10,10 @@
 // folder + "\" + DNO + "_" + HHNNSS + ".txt"; the folder text is used as it is.
 std::string ExchangeFileName(const std::string& folder, const std::string& dno, const LocalTime& time);
 
-// False when a DNO would take the file out of the export folder or cannot name a file there: a
-// path separator, a character Windows forbids in names, or a reserved device name.
+// False when the exchange file's name made from a DNO would take the file out of the export folder
+// or cannot name a file there: a path separator, a character Windows forbids in names (a lead
+// byte with no Big5 second byte counts as none and leaves the byte after it alone), or a
+// reserved device name before the first dot. The name is checked as it will be made.
 bool IsSafeFileNamePart(const std::string& dno);
 
 // True when an order numbered `dno` can have its exchange file in `folder`: its number is a safe

@@ -28,9 +28,9 @@ std::unique_ptr<OrderResult> OdbcOrderEngine::Open(const std::string& sql) {
   return result;
 }
 
-void OdbcOrderEngine::Run(const std::string& sql) {
+long OdbcOrderEngine::Run(const std::string& sql) {
   Query statement(database_);
-  statement.RunStatement(sql);
+  return statement.RunStatement(sql);
 }
 
 void OdbcOrderEngine::RunTogether(const std::vector<std::string>& statements) {

@@ -9,8 +9,9 @@ class OdbcOrderEngine : public OrderEngine {
  public:
   explicit OdbcOrderEngine(Database& database) : database_(database) {}
   std::unique_ptr<OrderResult> Open(const std::string& sql) override;
-  void Run(const std::string& sql) override;
+  long Run(const std::string& sql) override;
   void RunTogether(const std::vector<std::string>& statements) override;
+  bool ConnectionLost() const override { return !database_.Usable(); }
   void DropConnection() override { database_.SetConnected(false); }
 
  private:

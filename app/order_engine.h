@@ -22,10 +22,15 @@ class OrderEngine {
  public:
   virtual ~OrderEngine() = default;
   virtual std::unique_ptr<OrderResult> Open(const std::string& sql) = 0;
-  virtual void Run(const std::string& sql) = 0;
+  // The rows it changed, -1 when the driver cannot tell.
+  virtual long Run(const std::string& sql) = 0;
   // Runs the statements in order as one transaction: all of them take effect, or, when one
   // fails (or the program or the connection dies before the end), none.
   virtual void RunTogether(const std::vector<std::string>& statements) = 0;
+  // After a statement failed: whether the connection failed with it (then the scan ends and the
+  // bridge reconnects), or only the statement was refused (then the order waits and the scan
+  // goes on).
+  virtual bool ConnectionLost() const = 0;
   // Closes the connection, so that the next query connects afresh.
   virtual void DropConnection() = 0;
 };

@@ -262,6 +262,11 @@ bool OrderRecord::Written(const std::string& sn) const {
   return it != orders_.end() && !it->second.final.empty();
 }
 
+std::string OrderRecord::FileName(const std::string& sn) const {
+  auto it = orders_.find(sn);
+  return it == orders_.end() ? "" : it->second.final;
+}
+
 bool OrderRecord::RemoveStaged(const Order& order) const { return fileSystem_.RemoveFile(order.staged); }
 
 void OrderRecord::Add(const std::string& line, bool durable) {

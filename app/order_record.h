@@ -86,6 +86,8 @@ class OrderRecord {
 
   // Its file is complete on disk and its rows are not yet marked.
   bool Written(const std::string& sn) const;
+  // The name the machine reads for its file; empty when it has none in flight.
+  std::string FileName(const std::string& sn) const;
   size_t InFlight() const { return orders_.size(); }
   // A change could not be written and the record has not been written anew since: no order is
   // begun until Mend has worked.

@@ -64,6 +64,7 @@ class ScanInProgress {
 Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   if (scanning_) return Outcome::kDone;
   ScanInProgress scan(scanning_, stopAsked_, stages_);
+  refusal_.clear();
   WaitingListInProgress list(view_, stages_);
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
@@ -80,6 +81,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   try {
     headers = engine_.Open(HeaderQuery(settings.family, settings.machineNumber));
   } catch (const std::exception& error) {
+    headerError_ = error.what();
     view_.AddWaitingLine(error.what());
     return Outcome::kHeaderQueryFailed;
   }
@@ -90,12 +92,23 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     return Outcome::kDone;
   }
   for (; !headers->AtEnd(); headers->Next()) {
+    OrderOutcome outcome;
     try {
-      ProcessHeader(settings, *headers);
-    } catch (...) {
+      outcome = ProcessHeader(settings, *headers);
+    } catch (const std::exception& error) {
       if (record_.NeedsMending()) view_.AddWaitingLine(kRecordFaultLine);
+      OrderOutcome failed;
+      failed.kind = OrderOutcome::Kind::kFailed;
+      failed.sn = headers->Text("SN");
+      failed.dno = headers->Text("DNO");
+      failed.machineNumber = settings.machineNumber;
+      failed.message = error.what();
+      failed.stage = stage_;
+      view_.OrderDone(failed);
       throw;
     }
+    if (outcome.kind == OrderOutcome::Kind::kRefused && refusal_.empty()) refusal_ = outcome.message;
+    view_.OrderDone(outcome);
     stages_.OrderDone();
     view_.BetweenOrders();
     stages_.Lap(ScanStage::kBetweenOrders);
@@ -113,51 +126,96 @@ void Scanner::ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderRes
   record_.KeepOnlyPending(QueryKey(settings.family, settings.machineNumber), pending);
 }
 
-void Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& header) {
-  const std::string dno = header.Text("DNO");
+OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& header) {
+  stage_ = ScanStage::kHeaderFields;
+  OrderOutcome outcome;
+  outcome.dno = header.Text("DNO");
+  outcome.sn = header.Text("SN");
+  outcome.machineNumber = settings.machineNumber;
+  const std::string& dno = outcome.dno;
+  const std::string& sn = outcome.sn;
   const std::string data1 = header.Text("DATA1");
-  const std::string sn = header.Text("SN");
   const std::string name = BagName(settings.family, data1);
+  outcome.kind = OrderOutcome::Kind::kSkipped;
   if (!IsUsableSn(sn)) {
     view_.AddWaitingLine(name + kUnusableSnMarker);
-    return;
+    outcome.message = "SN is not a number";
+    return outcome;
   }
   if (!OrderNumberNamesAFile(settings.exportDir, dno)) {
     view_.AddWaitingLine(name + kUnusableDnoMarker);
-    return;
+    outcome.message = "DNO cannot name a file";
+    return outcome;
   }
 
-  const OperatingState state = settings.state;
-  const bool running = state == OperatingState::kRunning;
+  const bool running = settings.state == OperatingState::kRunning;
   const bool alreadyWritten = record_.Written(sn);
   stages_.Lap(ScanStage::kHeaderFields);
-  std::unique_ptr<OrderResult> details = engine_.Open(
-      DetailQuery(settings.family, settings.linkField, settings.machineNumber, dno, sn));
+  stage_ = ScanStage::kDetailQuery;
+  std::unique_ptr<OrderResult> details;
+  try {
+    details = engine_.Open(DetailQuery(settings.family, settings.linkField, settings.machineNumber, dno, sn));
+  } catch (const std::exception&) {
+    return Refused(outcome, name, ScanStage::kDetailQuery);
+  }
   std::vector<std::string> detailTexts;
   if (running && !alreadyWritten)
     for (; !details->AtEnd(); details->Next()) detailTexts.push_back(details->Text("DATA1"));
   stages_.Lap(ScanStage::kDetailQuery);
 
+  stage_ = ScanStage::kFile;
   bool placed = true;
   if (running) {
     if (!alreadyWritten) WriteFile(settings, dno, sn, data1, detailTexts);
     // A name the machine has not yet taken away holds the order for a later scan, never the
     // window or the orders behind it.
     if (record_.Written(sn)) placed = record_.Place(sn);
+    outcome.file = record_.FileName(sn);
   }
   stages_.Lap(ScanStage::kFile);
 
-  view_.AddWaitingLine(placed ? name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : "")
-                              : name + kNameTakenMarker);
-  stages_.Lap(ScanStage::kWaitingLine);
-
-  if (!placed || state == OperatingState::kDisconnected) return;  // waits for a later scan
+  const std::string line = name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : "");
+  if (!placed) {
+    view_.AddWaitingLine(name + kNameTakenMarker);
+    outcome.kind = OrderOutcome::Kind::kWaiting;
+    outcome.message = "its file's name is taken";
+    return outcome;
+  }
+  if (settings.state == OperatingState::kDisconnected) {  // waits for Running
+    view_.AddWaitingLine(line);
+    outcome.kind = OrderOutcome::Kind::kListed;
+    return outcome;
+  }
   // Paused writes nothing the machine can see: a staged file left by an earlier try goes first.
   if (!running) record_.Withdraw(sn);
-  // Together: a header marked without its details would leave them pending for good.
-  engine_.RunTogether({MarkHeaderHandled(sn), MarkDetailsHandled(sn)});
+  stage_ = ScanStage::kMarking;
+  try {
+    // Together: a header marked without its details would leave them pending for good.
+    engine_.RunTogether({MarkHeaderHandled(sn), MarkDetailsHandled(sn)});
+  } catch (const std::exception&) {
+    return Refused(outcome, line, ScanStage::kMarking);
+  }
   stages_.Lap(ScanStage::kMarking);
   record_.Marked(sn);
+  view_.AddWaitingLine(line);
+  stages_.Lap(ScanStage::kWaitingLine);
+  outcome.kind = OrderOutcome::Kind::kMarked;
+  outcome.paused = !running;
+  return outcome;
+}
+
+OrderOutcome Scanner::Refused(OrderOutcome outcome, const std::string& line, ScanStage stage) {
+  if (engine_.ConnectionLost()) throw;  // the connection's fault, not the order's: the scan ends
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    outcome.message = error.what();
+  }
+  // Its file, if written, stays recorded and is never written again; the next scan retries it.
+  view_.AddWaitingLine(line + kRefusedMarker);
+  outcome.kind = OrderOutcome::Kind::kRefused;
+  outcome.stage = stage;
+  return outcome;
 }
 
 void Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn,

@@ -20,6 +20,7 @@
 #include "app/clock.h"
 #include "app/exchange_file.h"
 #include "app/operating_state.h"
+#include "app/order_outcome.h"
 #include "app/order_engine.h"
 #include "app/order_record.h"
 #include "app/scan_stages.h"
@@ -38,6 +39,8 @@ class ScanView {
   // buttons, a close), so a long scan never freezes it. What it changes counts from the next
   // order.
   virtual void BetweenOrders() = 0;
+  // What became of each order, once it is done (or the scan ended at it).
+  virtual void OrderDone(const OrderOutcome& outcome) { (void)outcome; }
   virtual void SetLastCheck(const std::string& text) = 0;
   virtual void SetClearAllEnabled(bool enabled) = 0;
 };
@@ -58,6 +61,9 @@ struct ScanSettings {
 // cannot name its file.
 inline constexpr const char* kUnusableSnMarker = "   SN無效,未處理";
 inline constexpr const char* kUnusableDnoMarker = "   DNO無法作檔名,未處理";
+// The marker of an order a statement of its own was refused for (a trigger, a lock, a
+// permission), the connection still good: it waits for a later scan, the orders behind it go on.
+inline constexpr const char* kRefusedMarker = "   資料庫拒絕,稍後再處理";
 // The marker of an order whose file's name is still taken by an earlier file: it waits for a
 // later scan.
 inline constexpr const char* kNameTakenMarker = "   檔名已存在,稍後再處理";
@@ -78,11 +84,18 @@ class Scanner {
   Scanner(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, ScanView& view, OrderRecord& record)
       : engine_(engine), files_(files), clock_(clock), view_(view), record_(record) {}
 
-  // Errors after the header query (details, a file, an update) are thrown: the scan ends there.
+  // An order whose own statement is refused while the connection is good is listed with its
+  // marker and the scan goes on (Refusal() then holds the first such error of the scan, for one
+  // box); the connection lost, a file that cannot be written or the record that cannot be
+  // written end the scan with their error thrown.
   // A scan asked for while one is under way (from the window, between two orders) is not run:
   // a scan is never entered twice.
   Outcome Scan(const ScanSettings& settings);
   bool Scanning() const { return scanning_; }
+  // The first refused order's error in the last scan; empty when none was refused.
+  const std::string& Refusal() const { return refusal_; }
+  // Why the last scan's header query failed.
+  const std::string& HeaderError() const { return headerError_; }
   // Ends the scan under way after the order at hand, before the next one begins; the orders
   // left stay pending for the next scan.
   void StopAfterThisOrder() { stopAsked_ = scanning_; }
@@ -90,7 +103,10 @@ class Scanner {
 
  private:
   void ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderResult& headers);
-  void ProcessHeader(const ScanSettings& settings, const OrderResult& header);
+  OrderOutcome ProcessHeader(const ScanSettings& settings, const OrderResult& header);
+  // Called while the failure of an order's own statement is being handled: rethrows it when the
+  // connection failed with it; otherwise the order, listed with its marker, is refused.
+  OrderOutcome Refused(OrderOutcome outcome, const std::string& line, ScanStage stage);
   // Stages the order's file and records it written; no file for a line family without details.
   void WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn, const std::string& header,
                  const std::vector<std::string>& details);
@@ -102,5 +118,8 @@ class Scanner {
   OrderRecord& record_;
   bool scanning_ = false;
   bool stopAsked_ = false;
+  std::string refusal_;
+  std::string headerError_;
+  ScanStage stage_ = ScanStage::kHeaderFields;  // of the order at hand, for a failure's outcome
   ScanStageTimes stages_;
 };

@@ -3,4 +3,5 @@
 
 struct LocalTime {
   int year, month, day, hour, minute, second;
+  int millisecond = 0;
 };

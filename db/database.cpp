@@ -86,6 +86,13 @@ void Database::SetConnected(bool connected) {
     Disconnect();
 }
 
+bool Database::Usable() const {
+  if (!connection_ || LastFailureLostConnection()) return false;
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  const SQLRETURN rc = SQLGetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+  return !Succeeded(rc) || dead == SQL_CD_FALSE;  // a driver that cannot tell: the SQLSTATE decides
+}
+
 void Database::StartEngine() {
   if (environment_) return;
   SQLHANDLE env = SQL_NULL_HANDLE;

@@ -5,7 +5,18 @@
 
 #include "db/engine_text.h"
 
+namespace {
+
+// Whether the last failure's diagnostics said the connection is gone: the bridge runs on one
+// thread, and the answer is asked for right after the failure.
+thread_local bool lastFailureLostConnection = false;
+
+}  // namespace
+
+bool LastFailureLostConnection() { return lastFailureLostConnection; }
+
 Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
+  lastFailureLostConnection = false;
   std::vector<std::string> records;
   for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE; ++record) {
     SQLCHAR state[6] = {0};
@@ -20,6 +31,8 @@ Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
                           static_cast<SQLSMALLINT>(text.size()), &length);
     }
     if (!Succeeded(got)) break;
+    // SQLSTATE class 08: connection exceptions (the link failed, the server closed it).
+    if (state[0] == '0' && state[1] == '8') lastFailureLostConnection = true;
     records.emplace_back(reinterpret_cast<const char*>(text.data()));
   }
   return Error(EngineErrorText(records, static_cast<int>(rc)));

@@ -29,5 +29,9 @@ using OdbcStatement = UniqueHandle<OdbcHandleTraits<SQL_HANDLE_STMT>>;
 // out, joined by CR LF; without any text, the status in hexadecimal.
 Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc);
 
+// True when the diagnostics of the last failed call carried a connection exception (SQLSTATE class
+// 08): the statement failed because the connection did, not because of what it asked.
+bool LastFailureLostConnection();
+
 // Throws DiagnosticError unless `rc` is a success.
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);

@@ -98,8 +98,11 @@ void Query::CloseResult() {
   current_ = 0;
 }
 
-void Query::RunStatement(const std::string& sql) {
+long Query::RunStatement(const std::string& sql) {
   if (sql.empty()) throw Error("No SQL statement available");
   OdbcStatement statement = NewStatement(database_);
   Execute(statement, sql);
+  SQLLEN rows = -1;
+  if (!Succeeded(SQLRowCount(statement.get(), &rows))) rows = -1;
+  return static_cast<long>(rows);
 }

@@ -36,7 +36,8 @@ class Query : public ConnectionUser {
   void CloseResult() override;
 
   // Runs a statement that returns no rows, connecting first if needed; it commits by itself.
-  void RunStatement(const std::string& sql);
+  // The rows it changed, -1 when the driver cannot tell.
+  long RunStatement(const std::string& sql);
 
  private:
   Database& database_;

@@ -57,7 +57,9 @@ void ShowErrorBox(const std::string& message) {
   ++openErrorBoxes;
   const BoxPlace place = PlaceForBox();
   MainWindowDisabled disabled;
+  if (App().logEvent) App().logEvent("錯誤視窗開啟: " + ErrorBoxText(message));
   MessageBoxA(place.owner, ErrorBoxText(message).c_str(), App().title.c_str(), MB_OK | MB_ICONSTOP | place.flags);
+  if (App().logEvent) App().logEvent("錯誤視窗已確認");
   --openErrorBoxes;
 }
 
@@ -84,5 +86,7 @@ void DispatchWaitingMessages() {
 void ShowMessageDialog(const std::string& text) {
   const BoxPlace place = PlaceForBox();
   MainWindowDisabled disabled;
+  if (App().logEvent) App().logEvent("訊息視窗開啟: " + text);
   MessageBoxA(place.owner, text.c_str(), App().title.c_str(), MB_OK | place.flags);
+  if (App().logEvent) App().logEvent("訊息視窗已確認");
 }

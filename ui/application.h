@@ -5,11 +5,14 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 struct Application {
   std::string title;
   HWND mainWindow = nullptr;
+  // Where each box's text, and its answer, are written down (the daily log), once there is one.
+  std::function<void(const std::string&)> logEvent;
 };
 
 Application& App();

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The window's caption, which says which build runs.
+constexpr const char* kVersionLine = "Ornel資訊 (Build 2022.01.21)";
+
 // The design-time place and size, kept when start-up fails before the settings are applied.
 constexpr RECT kDesignBounds = {465, 168, 465 + 380, 168 + 358};
 
@@ -19,7 +22,7 @@ constexpr RECT kDesignBounds = {465, 168, 465 + 380, 168 + 358};
 void MainBag::Create(const std::string& identity) {
   identity_ = identity;
   RegisterWindowClass(kMainBagClass, LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
-  CreateHandle(kMainBagClass, "Ornel資訊 (Build 2022.01.21)", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
+  CreateHandle(kMainBagClass, kVersionLine, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
                kDesignBounds.left, kDesignBounds.top, kDesignBounds.right - kDesignBounds.left,
                kDesignBounds.bottom - kDesignBounds.top, nullptr);
   if (Handle()) selectDir_.Create(Handle());
@@ -119,6 +122,9 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam) core_.Operation().StopScan();
       return 0;
     case WM_DESTROY:
+      core_.Log().Write("程式結束");
+      core_.Log().Flush();
+      App().logEvent = nullptr;
       status_.StopTimer();
       tray_.RemoveTrayIcon();
       PostQuitMessage(0);
@@ -137,6 +143,9 @@ void MainBag::FormCreate() {
   const std::string& programDir = exe.directory;
   // Known before anything can fail, so that closing after a failed start-up still saves there.
   settings_.UseFile(programDir + kSettingsFileName);
+  platform_.logFolder.Use(programDir + "log", exe.fileName.substr(0, exe.fileName.rfind('.')));
+  status_.LogTo(core_.Log());
+  App().logEvent = [this](const std::string& text) { core_.Log().Write(text); };
   try {
     SelectFamily(UpperAscii(exe.fileName), programDir, family_, EnsureDirectory);
   } catch (...) {
@@ -144,6 +153,8 @@ void MainBag::FormCreate() {
     throw;
   }
   ShowFamilyLabel();
+  core_.Log().Write("程式啟動 " + std::string(kVersionLine) + " 程式=" + programDir + exe.fileName + " 機型=" + family_.label +
+                    " 設定檔=" + programDir + kSettingsFileName);
 
   status_.ClearWaitingList();
   firstActivation_ = false;
@@ -159,7 +170,12 @@ void MainBag::FormCreate() {
   // then writes no file at all (each scan tries again, and says why) rather than files it cannot
   // account for.
   platform_.recordFile.UsePath(programDir + RecordFileName(exe.fileName));
-  core_.Record().Recover();
+  const OrderRecord::Recovery recovery = core_.Record().Recover();
+  std::string found = Format("訂單紀錄 %s: 進行中 %lu 筆", platform_.recordFile.Name().c_str(), static_cast<unsigned long>(recovery.inFlight));
+  for (const std::string& file : recovery.removed) found += " 移除未完成檔=" + file;
+  for (const std::string& file : recovery.placed) found += " 移入=" + file;
+  core_.Log().Write(found);
+  core_.Log().Flush();
 }
 
 void MainBag::ShowFamilyLabel() {
@@ -223,6 +239,7 @@ void MainBag::SpeedButton5Click() {
   // Ended while the chooser was open ("結束" in the tray): the settings were saved by the close,
   // and the window's fields are gone, so nothing is written here.
   if (!selectDir_.ShowModal(Handle())) return;
+  if (selectDir_.selectedDir != controls_.Text(kEdit5)) core_.Log().Write("輸出位置選定: " + selectDir_.selectedDir);
   controls_.SetText(kEdit5, selectDir_.selectedDir);
   status_.Settle();
   settings_.Save();  // after every opening, confirmed or not

@@ -72,7 +72,7 @@ class MainBag : public Window {
   StatusView status_{*this, controls_, family_, linkField_,
                      [this] { return settings_.ConnectAndSave(SettingsBinding::Origin::kStartButton); }};
   BridgeCore core_{platform_.clock, platform_.fileSystem, platform_.writer, status_, platform_.recordFile,
-                   platform_.claims};
+                   platform_.claims, platform_.logFolder};
   SettingsBinding settings_{*this, controls_, lock_,
                             [this](const ConnectionFields& fields) { core_.Connect(fields); }};
   SelectDir selectDir_;  // Select_DIR, created hidden with the window and kept

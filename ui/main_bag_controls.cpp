@@ -147,8 +147,10 @@ LRESULT MainBagControls::Colours(HDC dc, HWND control) const {
       SetTextColor(dc, kWhite);
       SetBkColor(dc, kGreen);
       return reinterpret_cast<LRESULT>(listBrush_.get());
-    case kLabel10:
     case kLabel7:
+      SetTextColor(dc, lastCheckAlert_ ? kRed : kGreen);
+      break;
+    case kLabel10:
       SetTextColor(dc, kGreen);
       break;
     case kPanel7:

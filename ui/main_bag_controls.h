@@ -41,6 +41,9 @@ class MainBagControls {
   // The brush and colours of a control or container asking with WM_CTLCOLOR*.
   LRESULT Colours(HDC dc, HWND control) const;
 
+  // The last-check line in red (the daily log not being written) or green.
+  void SetLastCheckAlert(bool alert) { lastCheckAlert_ = alert; }
+
  private:
   int TextWidth(ControlId id, FontKind font) const;
 
@@ -50,4 +53,5 @@ class MainBagControls {
   UniqueBrush listBrush_;
   // Owned by the main window, which destroys it with itself.
   HWND tooltips_ = nullptr;
+  bool lastCheckAlert_ = false;
 };

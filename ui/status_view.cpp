@@ -7,6 +7,14 @@
 
 void StatusView::ShowMessage(const std::string& text) { ShowMessageDialog(text); }
 
+void StatusView::SetLastCheck(const std::string& text) {
+  // The log never holds the bridge up; while it cannot be written, the status page says so in
+  // red on the line every scan renews.
+  const bool failing = log_ && log_->Failing();
+  controls_.SetLastCheckAlert(failing);
+  controls_.SetText(kLabel7, failing ? kLogFailingNote + text : text);
+}
+
 bool StatusView::ErrorBoxOpen() const { return ::ErrorBoxOpen(); }
 
 void StatusView::StartTimer() {

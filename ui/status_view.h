@@ -10,6 +10,9 @@
 #include "ui/main_bag_controls.h"
 #include "ui/window.h"
 
+// Before the last check, in red, while the daily log cannot be written.
+inline const std::string kLogFailingNote = "日誌無法寫入!  ";
+
 class StatusView : public BridgeView {
  public:
   // `connectForStart` is connect and save as the start button runs it.
@@ -54,7 +57,12 @@ class StatusView : public BridgeView {
   void AddWaitingLine(const std::string& line) override;
   void EndWaitingList() override;
   void BetweenOrders() override;
-  void SetLastCheck(const std::string& text) override { controls_.SetText(kLabel7, text); }
+  void SetLastCheck(const std::string& text) override;
+  void OrderDone(const OrderOutcome& outcome) override {
+    if (log_) log_->Order(outcome);
+  }
+  // Where each order's outcome is kept, and whose failure the last-check line shows in red.
+  void LogTo(DailyLog& log) { log_ = &log; }
   void SetClearAllEnabled(bool enabled) override { controls_.Enable(kSpeedButton2, enabled); }
 
  private:
@@ -70,6 +78,7 @@ class StatusView : public BridgeView {
   const Family& family_;
   const std::string& linkField_;
   std::function<bool()> connectForStart_;
+  DailyLog* log_ = nullptr;
   std::string machineNumber_;
   std::string exportDir_;
   bool timerRunning_ = false;

@@ -6,6 +6,7 @@
 #include "win32/clock_win32.h"
 #include "win32/exchange_file_win32.h"
 #include "win32/file_system_win32.h"
+#include "win32/log_folder_win32.h"
 #include "win32/machine_claims_win32.h"
 #include "win32/record_file_win32.h"
 
@@ -15,4 +16,5 @@ struct Win32Platform {
   Win32ExchangeFiles writer{clock};
   Win32RecordFile recordFile;
   Win32MachineClaims claims{ExecutablePath()};
+  Win32LogFolder logFolder;
 };

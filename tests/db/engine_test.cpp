@@ -137,7 +137,7 @@ TEST_P(EngineTest, StatementErrors) {
   for (const Case& c : cases) {
     for (bool open : {true, false}) {
       try {
-        open ? q.OpenResult(c.sql) : q.RunStatement(c.sql);
+        if (open) q.OpenResult(c.sql); else q.RunStatement(c.sql);
         ADD_FAILURE() << "no error for: " << c.sql;
       } catch (const Error& error) {
         std::string text = error.what();

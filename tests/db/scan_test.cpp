@@ -314,7 +314,7 @@ TEST_P(ScanTest, AnOrderNumberThatCannotNameAFileIsSkippedNotBlocking) {
   if (GetParam() == &kPostgres)  // a table with room for such a number (SQLite has no limit)
     Query(db).RunStatement("ALTER TABLE MedicineBAG2 ALTER COLUMN DNO TYPE varchar(400)");
   Insert("1", "NULL", "H", "N", "1", "a\\b", "separator");
-  Insert("2", "NULL", "H", "N", "1", "CON", "device");
+  Insert("2", "NULL", "H", "N", "1", "CON.1", "device");
   Insert("3", "NULL", "H", "N", "1", tooLong, "long");
   Insert("4", "NULL", "H", "N", "1", "A4", "fine");
   for (OperatingState state : {OperatingState::kRunning, OperatingState::kPaused}) {

@@ -174,9 +174,9 @@ class FaultTest(test_bridge.BridgeTestCase):
 
     def test_left_alone_with_a_fault_that_repeats(self):
         """A night at the console: one order's marking refused by the database, new orders
-        arriving every few seconds all the while. They wait behind it (a scan ends at the
-        failure), one box says why, and once the fault is cleared every order is written once;
-        memory stays flat."""
+        arriving every few seconds all the while. They go through past it, one box says why, and
+        once the fault is cleared the refused order is marked with no second file; memory stays
+        flat."""
         self.insert_order(1, "N", "A00000", "refused order", ["d"])
         self.hospital.refuse_updates_of(1)
         program = self.start_running()
@@ -213,6 +213,28 @@ class FaultTest(test_bridge.BridgeTestCase):
         except (OSError, StopIteration):
             return None
 
+    def test_a_refused_order_holds_none_behind_it(self):
+        """50 pending orders, the marking of the 3rd refused by a trigger: in one tick the other
+        49 are written once and marked; the 3rd is listed with its marker and its file written
+        once; once the fault is cleared it is marked with no second file; one box in all."""
+        rows = list(jvm_orders(50, DETAILS, lambda o: "R%05d" % o, header_text, detail_text))
+        self.hospital.copy(rows)
+        third = rows[2 * (1 + DETAILS)][0]  # the 3rd header's SN
+        self.hospital.refuse_updates_of(third)
+        program = self.start_running()
+        self.assertEqual(program.message_box(15000)["icon"], b"stop")
+        self.assertEqual(self.hospital.pending(), 1 + DETAILS)  # only the refused order waits
+        self.assertEqual(len(os.listdir(self.export)), 50)
+        self.assertIn(big5("BAG00002   %d藥(*)   資料庫拒絕,稍後再處理" % DETAILS), self.waiting_list())
+        self.wait_tick()
+        self.assertEqual(driver("boxes").strip(), b"1")
+        self.hospital.allow_updates()
+        program.answer()
+        self.wait_for(lambda: self.hospital.pending() == 0, "the refused order", 20)
+        names = sorted(os.listdir(self.export))
+        self.assertEqual([n.split("_")[0] for n in names], ["R%05d" % o for o in range(50)])
+        self.assertTrue(program.no_message_box())
+
     def test_an_order_whose_marking_is_refused_gets_one_file_across_restarts(self):
         self.insert_order(1, "N", "A1", "first order", ["d"])
         self.hospital.refuse_updates_of(1)
@@ -247,8 +269,12 @@ class BadRowsTest(test_bridge.BridgeTestCase):
             (50, "NOHEAD", None, ["d5"]),
             (60, "B5", bad_big5, [b"\xa4\xa4\xfe"]),
             (70, "GOOD", "good order", ["d7"]),
+            (80, "CON", "a device's name before the time", ["d8"]),
+            (90, "NUL", "another", ["d9"]),
         ]
-        unusable_dno = [(100, "..\\x"), (110, "CON"), (120, "a/b"), (130, "L" * 300), (140, "NUL")]
+        # Checked as the file's name is made: CON_hhnnss.txt is an ordinary file, "NUL .1_..." the
+        # device NUL, and a lead byte with no Big5 second byte hides no "/".
+        unusable_dno = [(100, "..\\x"), (110, "NUL .1"), (120, "a/b"), (130, "L" * 300), (140, b"\xa4/x")]
         unusable_sn = [(None, "N1"), ("abc", "N2")]
         for sn, dno, header, details in written:
             self.insert_order(sn, "N", dno, header, details, machine=self.MACHINE)

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "app/statements.h"
 #include "base/error.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_view.h"
+#include "fakes/memory_log_folder.h"
 #include "fakes/memory_record_file.h"
 #include "fakes/recording_sink.h"
 
@@ -31,20 +33,25 @@ class ScriptedEngine : public OrderEngine {
     if (!openError.empty()) throw Error(openError);
     return std::make_unique<Result>(results[sql]);
   }
-  void Run(const std::string& sql) override {
+  long Run(const std::string& sql) override {
     log_.push_back("run " + sql);
     if (!runError.empty()) throw Error(runError);
+    if (refused.count(sql)) throw Error("refused: " + sql);
+    return 1;
   }
   // Logged statement by statement; a failing statement fails them all (nothing to roll back
   // in a script).
   void RunTogether(const std::vector<std::string>& statements) override {
     for (const std::string& sql : statements) Run(sql);
   }
+  bool ConnectionLost() const override { return connectionLost; }
   void DropConnection() override { ++dropped_; }
 
   std::map<std::string, std::vector<Row>> results;
   std::string openError;
   std::string runError;
+  bool connectionLost = false;  // what a failure did to the connection
+  std::set<std::string> refused;  // statements that fail
 
  private:
   class Result : public OrderResult {
@@ -109,7 +116,9 @@ class BridgeTest : public testing::Test {
   MemoryRecordFile recordFile;
   OrderRecord record{recordFile, fileSystem, files};
   FakeClaims claims;
-  Bridge bridge{engine, files, clock, fileSystem, window, record, claims};
+  MemoryLogFolder logFolder;
+  DailyLog dailyLog{logFolder, clock};
+  Bridge bridge{engine, files, clock, fileSystem, window, record, claims, dailyLog};
 };
 
 TEST_F(BridgeTest, OnePressConnectsAndRuns) {
@@ -223,9 +232,39 @@ TEST_F(BridgeTest, ATickErrorRestartsTheTimerFirstAndIsShownOnlyWithoutAnOpenBox
   EXPECT_THROW(bridge.Tick(), Error);
 }
 
+// One order's marking refused while the connection is good: it is listed with its marker and
+// keeps its file, the orders behind it go through, and one box tells of it. A connection lost
+// at the same place ends the scan there instead.
+TEST_F(BridgeTest, ARefusedOrderHoldsNoOtherOrder) {
+  ToRunning();
+  for (const char* sn : {"1", "2", "3"}) AddPendingOrder(sn, std::string("A") + sn);
+  engine.refused = {MarkHeaderHandled("2")};
+  EXPECT_THROW(bridge.Tick(), Error);
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", "   1藥(*)" + std::string(kRefusedMarker),
+                                                   "   1藥(*)"}));
+  EXPECT_EQ(files.files.size(), 3u);
+  EXPECT_TRUE(Logged("run " + MarkHeaderHandled("3")));
+
+  window.errorBoxOpen = true;  // the next ticks while the box is open: no box of their own
+  log.clear();
+  EXPECT_NO_THROW(bridge.Tick());
+  engine.refused.clear();
+  bridge.Tick();
+  EXPECT_EQ(Count("run " + MarkHeaderHandled("2")), 2);
+  // (The script still finds the marked orders pending, so 1 and 3 are written again; 2 is not.)
+  EXPECT_EQ(std::count_if(files.files.begin(), files.files.end(), [](const auto& f) { return f.dno == "A2"; }), 1);
+
+  engine.refused = {MarkHeaderHandled("2")};
+  engine.connectionLost = true;
+  log.clear();
+  window.errorBoxOpen = false;
+  EXPECT_THROW(bridge.Tick(), Error);
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("3")));  // the scan ended at the lost connection
+}
+
 TEST_F(BridgeTest, AFailedHeaderQueryDropsToDisconnectedAndReconnects) {
   for (bool pausedBefore : {false, true}) {
-    Bridge own(engine, files, clock, fileSystem, window, record, claims);
+    Bridge own(engine, files, clock, fileSystem, window, record, claims, dailyLog);
     dropped = 0;
     own.StartPause();
     if (pausedBefore) own.StartPause();
@@ -410,7 +449,7 @@ TEST_F(BridgeTest, AScanKeepsTheSettingsItStartedWith) {
       engine.results[HeaderQuery(c.family, "1")].push_back({{"SN", sn}, {"DNO", dno}, {"DATA1", "x"}});
       engine.results[DetailQuery(c.family, c.link, "1", dno, sn)] = {{{"DATA1", "d"}}};
     }
-    Bridge own(engine, files, clock, fileSystem, window, record, claims);
+    Bridge own(engine, files, clock, fileSystem, window, record, claims, dailyLog);
     own.StartPause();
     ASSERT_EQ(own.State(), OperatingState::kRunning);
     window.onBetweenOrders = [this] {
@@ -474,8 +513,9 @@ TEST_F(BetweenOrdersTest, AClearAllWaitsForTheScanToStopThenRuns) {
   bridge.Tick();
   // No order it clears is written after it: the scan stops first, then the statement and a
   // scan of what is left.
-  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"run " + ClearAllPending("N", "1"), headers_},
-                       Order("1", "A1"), Order("2", "A2"), Order("3", "A3"), {"timer on"}}));
+  // (The timer runs again before it: a box it opened would let the ticks go on.)
+  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"timer on", "run " + ClearAllPending("N", "1"), headers_},
+                       Order("1", "A1"), Order("2", "A2"), Order("3", "A3")}));
 }
 
 }  // namespace

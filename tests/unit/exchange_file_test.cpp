@@ -29,12 +29,16 @@ TEST(ExchangeFileTest, LineContent) {
 }
 
 TEST(ExchangeFileTest, OrderNumbersThatCannotNameAFileInTheFolder) {
+  // The name checked is the file's, "<DNO>_HHNNSS.txt", as Windows reads it.
   struct Case { std::string dno; bool safe; } cases[] = {
       {"A123", true},        {"", true},          {"許功蓋", true},  // 2: trail bytes 5C are no separators
       {"碁|", false},        {"a\\b", false},     {"..\\x", false},   {"a/b", false},  {"c:x", false},
       {"a*", false},         {"a?", false},       {"a\"", false},     {"a<b>", false}, {"a|b", false},
-      {"a\tb", false},       {"CON", false},      {"con.txt", false}, {"LPT1", false}, {"COM9.x", false},
+      {"a\tb", false},       {"con.txt", false},  {"COM9.x", false},  {"NUL .1", false},  // 16: blanks, then a dot
+      {"CON", true},         {"NUL", true},       {"LPT1", true},     // 19: CON_HHNNSS.txt is a file
       {"COM0", true},        {"CONX", true},      {"NUL1", true},
+      {"\xA4/x", false},     {"\xA4:x", false},   {"\xA4\tx", false},  // 25: a lead byte hides nothing
+      {"a\xA4", true},       // 28: the lead byte and the "_" after it are one character
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(IsSafeFileNamePart(cases[i].dno), cases[i].safe) << i << " " << cases[i].dno;
 }
@@ -45,7 +49,7 @@ TEST(ExchangeFileTest, OrderNumbersThatCannotNameAFile) {
   struct Case { std::string folder, dno; bool names; } cases[] = {
       {folder, "A123", true},                          // 0
       {folder, "a\\b", false},                          // 1: a separator
-      {folder, "LPT1", false},                         // 2: a device
+      {folder, "LPT1.x", false},                       // 2: a device
       {folder, "許功蓋", true},                         // 3: 5C trail bytes
       {folder, std::string(244, 'x'), false},          // 4: fits the name, not the path
       {folder, std::string(300, 'x'), false},          // 5: too long for a name

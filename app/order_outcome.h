@@ -1,0 +1,27 @@
+// What became of one order in a scan, told to the scan's view as each order is done: the
+// waiting list shows it, and the log keeps it, so that what became of an order can be looked up
+// long after the list has moved on.
+#pragma once
+
+#include <string>
+
+#include "app/scan_stages.h"
+
+struct OrderOutcome {
+  enum class Kind {
+    kMarked,     // marked handled; with its file (`file`) when written while Running
+    kListed,     // listed only (Disconnected): it waits for Running
+    kSkipped,    // its SN or order number cannot be used: left for the hospital to mend
+    kWaiting,    // written, its file's name still taken: placed by a later scan
+    kRefused,    // a statement of its own refused, the connection good: tried again next scan
+    kFailed,     // the scan ended at it (the connection, the folder or the record failed)
+  };
+  Kind kind = Kind::kMarked;
+  std::string sn;
+  std::string dno;
+  std::string machineNumber;
+  std::string file;     // the name the machine reads, once written (now or before)
+  std::string message;  // why skipped, refused or failed
+  ScanStage stage = ScanStage::kHeaderFields;  // where it was refused or failed
+  bool paused = false;  // marked without a file, as Paused does
+};

@@ -1,0 +1,81 @@
+// The daily log: its lines, its days, a folder that refuses it for a while, and the 90 days kept.
+#include "app/daily_log.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_clock.h"
+#include "fakes/memory_log_folder.h"
+
+namespace {
+
+TEST(DailyLogTest, OneLinePerEventWithTheTimeToTheMillisecond) {
+  MemoryLogFolder folder;
+  FakeClock clock;
+  clock.time = {2026, 12, 13, 3, 4, 5, 67};
+  DailyLog log(folder, clock);
+  log.Write("已連線");
+  log.Write("I/O error 112.\r\n修復前不輸出任何交換檔");  // a box's text of two lines
+  OrderOutcome written{OrderOutcome::Kind::kMarked, "41", "A1", "1", "Z:\\out\\A1_030405.txt"};
+  log.Order(written);
+  EXPECT_EQ(folder.All(),
+            "2026-12-13 03:04:05.067 已連線\r\n"
+            "2026-12-13 03:04:05.067 I/O error 112. / 修復前不輸出任何交換檔\r\n"
+            "2026-12-13 03:04:05.067 訂單 SN=41 DNO=A1 機台=1 已輸出並標記 檔案=Z:\\out\\A1_030405.txt\r\n");
+  EXPECT_EQ(folder.flushes, 0);  // written as they come, put on disk at the flush
+  log.Flush();
+  EXPECT_EQ(folder.flushes, 1);
+}
+
+TEST(DailyLogTest, EachDayItsFileAndNinetyDaysKept) {
+  MemoryLogFolder folder;
+  FakeClock clock;
+  for (int day : {1, 2, 3}) folder.days[DayNumber(2026, 9, day)] = "old\r\n";  // 2026-09-15 is 90 days back
+  folder.days[DayNumber(2026, 9, 15)] = "kept\r\n";
+  clock.time = {2026, 12, 13, 23, 59, 59, 999};
+  DailyLog log(folder, clock);
+  log.Write("last of the day");
+  log.Flush();  // the first flush removes what is too old
+  EXPECT_EQ(folder.days.count(DayNumber(2026, 9, 3)), 0u);
+  EXPECT_EQ(folder.days.count(DayNumber(2026, 9, 15)), 1u);
+  clock.time = {2026, 12, 14, 0, 0, 0, 1};
+  log.Write("first of the next");
+  log.Flush();  // and so does the first flush of a new day
+  EXPECT_EQ(folder.days.count(DayNumber(2026, 9, 15)), 0u);
+  EXPECT_EQ(folder.days[DayNumber(2026, 12, 13)], "2026-12-13 23:59:59.999 last of the day\r\n");
+  EXPECT_EQ(folder.days[DayNumber(2026, 12, 14)], "2026-12-14 00:00:00.001 first of the next\r\n");
+  EXPECT_EQ(DateOfDayNumber(DayNumber(2024, 2, 29)).day, 29);
+  EXPECT_EQ(DayNumber(2026, 3, 1) - DayNumber(2026, 2, 28), 1);
+}
+
+TEST(DailyLogTest, AFolderThatRefusesTheLogHoldsNothingUpAndLosesNothing) {
+  MemoryLogFolder folder;
+  FakeClock clock;
+  DailyLog log(folder, clock);
+  folder.refuse = true;
+  log.Write("one");
+  log.Write("two");
+  log.Flush();
+  EXPECT_TRUE(log.Failing());
+  EXPECT_EQ(folder.All(), "");
+  folder.refuse = false;
+  log.Flush();  // the next scan's flush tries again
+  EXPECT_FALSE(log.Failing());
+  EXPECT_EQ(folder.All(), "2022-01-21 14:03:09.000 one\r\n2022-01-21 14:03:09.000 two\r\n");
+}
+
+TEST(DailyLogTest, WhatBecameOfAnOrder) {
+  struct Case {
+    OrderOutcome outcome;
+    const char* text;
+  } cases[] = {
+      {{OrderOutcome::Kind::kMarked, "1", "A", "1", "", "", ScanStage::kMarking, true},
+       "訂單 SN=1 DNO=A 機台=1 停滯中標記,未輸出檔案"},
+      {{OrderOutcome::Kind::kSkipped, "x", "A", "1", "", "SN is not a number"}, "訂單 SN=x DNO=A 機台=1 略過: SN is not a number"},
+      {{OrderOutcome::Kind::kRefused, "2", "B", "1", "Z:\\o\\B_1.txt", "update refused"},
+       "訂單 SN=2 DNO=B 機台=1 資料庫拒絕,待下次 檔案=Z:\\o\\B_1.txt 訊息=update refused"},
+      {{OrderOutcome::Kind::kFailed, "3", "C", "1", "", "Invalid filename"}, "訂單 SN=3 DNO=C 機台=1 失敗,掃描中止 訊息=Invalid filename"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OrderOutcomeText(c.outcome), c.text);
+}
+
+}  // namespace
