@@ -103,6 +103,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
       failed.dno = headers->Text("DNO");
       failed.machineNumber = settings.machineNumber;
       failed.message = error.what();
+      failed.file = record_.FileName(failed.sn);
       failed.stage = stage_;
       view_.OrderDone(failed);
       throw;

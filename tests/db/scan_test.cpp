@@ -175,22 +175,27 @@ TEST_P(ScanTest, AFailedFileEndsTheScanAndIsRetried) {
   EXPECT_EQ(St(2), "2");
 }
 
-TEST_P(ScanTest, AHeaderMarkedLateIsNotWrittenTwice) {
+// The database refuses to mark one order for a while, the connection good: it keeps its file,
+// the order behind it goes through in the same scan, and the retries only mark it.
+TEST_P(ScanTest, ARefusedOrderIsNotWrittenTwiceAndHoldsNoneBehindIt) {
   Insert("1", "NULL", "H", "N", "1", "A1", "first");
   Insert("2", "NULL", "H", "N", "1", "A2", "second");
-  RefuseUpdatesOf(1);  // the database refuses to mark SN 1 for a while
+  RefuseUpdatesOf(1);
 
-  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
-  EXPECT_EQ(sink.files.size(), 1u);  // written, not marked
-  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
-  EXPECT_EQ(sink.files.size(), 1u);  // the retry only marks
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_NE(scanner.Refusal().find("update refused"), std::string::npos) << scanner.Refusal();
+  EXPECT_EQ(view.lines, (std::vector<std::string>{"   0藥(*)" + std::string(kRefusedMarker), "   0藥(*)"}));
+  EXPECT_EQ(sink.files.size(), 2u);  // the refused one written, not marked; the next one both
+  EXPECT_EQ(St(1), "1");
+  EXPECT_EQ(St(2), "2");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(sink.files.size(), 2u);  // the retry only marks
   Query(db).RunStatement("DELETE FROM Refuse");
   scanner.Scan(Settings("N", OperatingState::kRunning));
-  EXPECT_EQ(view.lines, (std::vector<std::string>{"   0藥(*)", "   0藥(*)"}));
-  ASSERT_EQ(sink.files.size(), 2u);
-  EXPECT_EQ(sink.files[1].dno, "A2");
+  EXPECT_TRUE(scanner.Refusal().empty());
+  EXPECT_EQ(view.lines, (std::vector<std::string>{"   0藥(*)"}));
+  EXPECT_EQ(sink.files.size(), 2u);
   EXPECT_EQ(St(1), "2");
-  EXPECT_EQ(St(2), "2");
 }
 
 TEST_P(ScanTest, AHeaderAndItsDetailsAreMarkedTogetherOrNotAtAll) {
@@ -198,7 +203,8 @@ TEST_P(ScanTest, AHeaderAndItsDetailsAreMarkedTogetherOrNotAtAll) {
   Insert("2", "1", "D", "N", "1", "A1", "d");
   Insert("3", "1", "D", "N", "1", "A1", "e");
   RefuseUpdatesOf(3);  // the second detail row
-  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_FALSE(scanner.Refusal().empty());
   EXPECT_EQ(St(1), "1");  // the header's marking is undone with the details'
   EXPECT_EQ(St(2), "1");
   EXPECT_EQ(St(3), "1");
@@ -227,7 +233,8 @@ TEST_P(ScanTest, AnOrderWrittenButNotMarkedIsNeverWrittenAgainAcrossRestarts) {
     OrderRecord restarted(recordFile, fileSystem, sink);
     restarted.Recover();
     Scanner scanner(engine, sink, clock, view, restarted);
-    EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    EXPECT_FALSE(scanner.Refusal().empty());
   }
   EXPECT_EQ(sink.files.size(), 1u);
   Query(db).RunStatement("DELETE FROM Refuse");
@@ -287,7 +294,7 @@ TEST_P(ScanTest, NoFileWhileTheRecordCannotBeWritten) {
 TEST_P(ScanTest, AnOrderInFlightIsForgottenOnlyByItsOwnQuery) {
   Insert("5", "NULL", "H", "N", "1", "A5", "order");
   RefuseUpdatesOf(5);
-  EXPECT_THROW(scanner.Scan(Settings("N", OperatingState::kRunning)), Error);
+  scanner.Scan(Settings("N", OperatingState::kRunning));
   ScanSettings otherMachine = Settings("N", OperatingState::kRunning);
   otherMachine.machineNumber = "2";
   scanner.Scan(otherMachine);
