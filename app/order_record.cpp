@@ -115,7 +115,6 @@ OrderRecord::Recovery OrderRecord::Recover() {
   }
 
   Recovery recovery;
-  for (auto& [sn, order] : orders_) order.fromBefore = true;
   for (auto it = orders_.begin(); it != orders_.end();) {
     Order& order = it->second;
     if (order.final.empty()) {
@@ -193,19 +192,12 @@ bool OrderRecord::Place(const std::string& sn) {
   if (order.placed) return true;
   switch (fileSystem_.FileState(order.staged)) {
     case FileSystem::Presence::kAbsent:
-      if (order.fromBefore) {
-        order.placed = true;  // renamed before a crash, and perhaps taken by the machine since
-        return true;
-      }
-      {
-        // Staged by this run and never renamed: removed by hand, never seen by the machine. Marked
-        // now, the order would have no bag at all.
-        const std::string staged = order.staged;
-        Forget(sn);
-        throw Error(Format("The exchange file %s was removed before the machine could have it; the order is "
-                           "written again",
-                           staged.c_str()));
-      }
+      // Renamed already (before a crash, or by a rename that reported a failure after it had
+      // happened), and perhaps taken by the machine since. Written again it could be a second
+      // bag; so a staged file that someone removes by hand costs its order's bag instead, which
+      // the log shows.
+      order.placed = true;
+      return true;
     case FileSystem::Presence::kUnknown:
       throw Error(Format("Cannot reach the exchange file %s", order.staged.c_str()));
     case FileSystem::Presence::kPresent:

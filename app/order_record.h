@@ -67,8 +67,7 @@ class OrderRecord {
   void FileWritten(const std::string& sn, const std::string& final);
   // Renames a written order's staged file to its name for the machine (or, when that is taken, to
   // the name for this second). True once the machine can have it; false while both names are
-  // taken. Throws when the folder cannot be reached, and when a file staged by this run is gone
-  // before it was renamed (someone removed it): then the order is forgotten, to be written again.
+  // taken. Throws when the folder cannot be reached. A staged file that is gone counts as renamed.
   bool Place(const std::string& sn);
   // Before an order is marked without a file (Paused): a staged file of its is removed, so that
   // nothing of a scan that writes no files can reach the machine. Throws when it cannot be.
@@ -102,7 +101,6 @@ class OrderRecord {
     std::string final;  // empty until written
     bool placed = false;
     std::string query;  // empty for an order recorded before queries were
-    bool fromBefore = false;  // read from the record at start, not staged by this run
   };
   void Add(const std::string& line, bool durable);
   void Forget(const std::string& sn);

@@ -65,7 +65,7 @@ void FolderList::Create(HWND parent, HFONT font, HFONT labelFont, DriveBox& driv
                           GetModuleHandleA(nullptr), nullptr);
   SendMessageA(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SendMessageA(list_, LB_SETITEMHEIGHT, 0, kItemHeight);
-  SetWindowSubclass(list_, ListProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  listSubclass_.Attach(list_, ListProc, this);
 }
 
 void FolderList::Move(int x, int y, int width, int height) {
@@ -174,14 +174,13 @@ void FolderList::Draw(const DRAWITEMSTRUCT& item) const {
   DrawPictureItem(item, font_, picture, item.rcItem.left + folder.indent, text);
 }
 
-LRESULT CALLBACK FolderList::ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                      DWORD_PTR self) {
+LRESULT FolderList::ListProc(void* self, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC original) {
   // Enter opens the selected folder; the dialog navigation of the message loop would take it.
   if (message == WM_GETDLGCODE && wParam == VK_RETURN) return DLGC_WANTALLKEYS;
   if (message == WM_KEYDOWN && wParam == VK_RETURN) {
-    ReportErrors([self] { reinterpret_cast<FolderList*>(self)->OpenSelected(); });
+    ReportErrors([self] { static_cast<FolderList*>(self)->OpenSelected(); });
     return 0;
   }
   if (message == WM_CHAR && wParam == '\r') return 0;
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return CallWindowProcA(original, hwnd, message, wParam, lParam);
 }

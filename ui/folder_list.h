@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/control_subclass.h"
 #include "app/folder_paths.h"
 #include "ui/pictures.h"
 #include "win32/folders_win32.h"
@@ -37,8 +38,7 @@ class FolderList {
  private:
   void UpdateLabel();
   bool SameDirectory(const std::string& a, const std::string& b) const;
-  static LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                   DWORD_PTR self);
+  static LRESULT ListProc(void* self, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC original);
 
   HWND list_ = nullptr;
   HWND label_ = nullptr;
@@ -50,4 +50,5 @@ class FolderList {
   VolumeCase volumeCase_;
   bool changingDirectory_ = false;  // OpenDirectory moving the drive box: no rebuild meanwhile
   std::unique_ptr<Picture> open_, currentFolder_, closed_;
+  ControlSubclass listSubclass_;
 };

@@ -1,15 +1,13 @@
 // The service code check and the lock's panel.
 #include "ui/settings_lock.h"
 
-#include <commctrl.h>
-
 #include <string>
 
 #include "app/service_code.h"
 #include "ui/application.h"
 
 void SettingsLock::Attach() {
-  SetWindowSubclass(controls_.Get(kEdit4), Edit4Proc, 0, reinterpret_cast<DWORD_PTR>(this));
+  edit4Subclass_.Attach(controls_.Get(kEdit4), Edit4Proc, this);
   controls_.AddTooltip(kSpeedButton4, kServiceCodePattern);
   Place(kLockDesignPosition);
 }
@@ -45,17 +43,17 @@ void SettingsLock::Place(POINT position) {
   }
 }
 
-LRESULT CALLBACK SettingsLock::Edit4Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                         DWORD_PTR self) {
+LRESULT SettingsLock::Edit4Proc(void* self, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                WNDPROC original) {
   // Enter in the service code box confirms the code; without this the dialog navigation of the
   // message loop would take the key.
   if (message == WM_GETDLGCODE && wParam == VK_RETURN) return DLGC_WANTALLKEYS;
   if (message == WM_KEYDOWN) {
-    ReportErrors([&] { reinterpret_cast<SettingsLock*>(self)->Edit4KeyDown(wParam); });
+    ReportErrors([&] { static_cast<SettingsLock*>(self)->Edit4KeyDown(wParam); });
     if (wParam == VK_RETURN) return 0;
   }
   if (message == WM_CHAR && wParam == '\r') return 0;  // no beep for the Enter just handled
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  return CallWindowProcA(original, hwnd, message, wParam, lParam);
 }
 
 void SettingsLock::Edit4KeyDown(WPARAM key) {

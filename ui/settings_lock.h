@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "ui/control_subclass.h"
 #include "ui/main_bag_controls.h"
 
 class SettingsLock {
@@ -34,12 +35,12 @@ class SettingsLock {
   void Place(POINT position);
   RECT RectInGroup(ControlId id) const;
   void Edit4KeyDown(WPARAM key);
-  static LRESULT CALLBACK Edit4Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                    DWORD_PTR self);
+  static LRESULT Edit4Proc(void* self, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC original);
 
   MainBagControls& controls_;
   const Clock& clock_;
   bool lifted_ = false;
+  ControlSubclass edit4Subclass_;
   std::function<void(std::function<void()>)> run_ = [](std::function<void()> command) { command(); };
   std::vector<ControlId> covered_;  // hidden while the lock is in place
 };

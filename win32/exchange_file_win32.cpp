@@ -74,6 +74,10 @@ std::string Win32ExchangeFiles::Place(const std::string& staged, const std::stri
     // machine, is never replaced.
     if (MoveFileExA(staged.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return name;
     const DWORD code = GetLastError();
+    // Under Wine a rename whose file the machine takes at once can report a failure after it
+    // has happened: the staged file gone means the file has its name.
+    if (GetFileAttributesA(staged.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+      return name;
     if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) {
       SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_HIDDEN);
       throw IoError(code);

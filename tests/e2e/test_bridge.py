@@ -103,10 +103,11 @@ class Cases:
         self.insert_order(5, "N", "B1", JVM_HEADER, [], machine="2")  # another machine
         self.insert_order(6, "2", "C1", JVM_HEADER, [])               # another family
         self.hospital.insert(None, "H", "N", "A0", JVM_HEADER)          # an SN that cannot be marked
-        self.hospital.insert(0, "H", "N", "CON", JVM_HEADER)            # a number that names no file
+        self.hospital.insert(0, "H", "N", "NUL .1", JVM_HEADER)         # a number that names no file
         program = self.start_running()
 
         self.wait_for(lambda: self.files("A1") and self.files("A2"), "the exchange files")
+        self.wait_for(lambda: len(self.waiting_list()) == 4, "the waiting list")  # drawn as the scan goes
         lines = self.waiting_list()
         unusable = [big5(BAG + "   SN無效,未處理"), big5(BAG + "   DNO無法作檔名,未處理")]
         self.assertEqual(sorted(lines), sorted([big5(BAG + "   2藥(*)"), big5(BAG + "   0藥(*)")] + unusable))

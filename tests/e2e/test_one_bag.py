@@ -108,8 +108,10 @@ class OneBagTest(test_bridge.BridgeTestCase):
         made = (machine.files() if machine else []) + [
             (n, os.path.join(self.export, n)) for n in os.listdir(self.export)]
         names = sorted(made)
-        self.assertEqual([n.split("_")[0] for n, _ in names], ["K%05d" % (o + first) for o in range(orders)],
-                         "not one file per order")
+        numbers = [n.split("_")[0] for n, _ in names]
+        doubled = [n for n, _ in names if numbers.count(n.split("_")[0]) > 1]
+        self.assertEqual(numbers, ["K%05d" % (o + first) for o in range(orders)],
+                         "not one file per order; doubled: %s" % doubled)
         for order, (name, path) in enumerate(names):
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), test_faults.expected_file(order + first), name)

@@ -90,8 +90,8 @@ class FirstStartTest(ProgramTestCase):
                 self.assertEqual(controls["Label8"].text, big5(label))
                 expected = export or windows_path(program.file(label))
                 self.assertEqual(controls["Edit5"].text, big5(expected))
-                self.assertEqual(sorted(f for f in os.listdir(program.folder) if os.path.isdir(program.file(f))),
-                                 folders)
+                self.assertEqual(sorted(f for f in os.listdir(program.folder)
+                                        if os.path.isdir(program.file(f)) and f != "log"), folders)
                 program.close()
                 self.assertEqual(program.wait_exit(), 0)
                 self.assertIn(big5("exportDIR=%s\r\n" % expected), program.read_settings())

@@ -202,20 +202,18 @@ TEST(OrderRecordTest, ATakenNameHoldsTheOrderStagedUntilItFrees) {
   EXPECT_TRUE(other.Written("1"));
 }
 
-// A file staged by this run that is gone before its rename was removed by someone, not taken by
-// the machine (which never sees a staged file): the order is written again, not marked bagless.
-TEST(OrderRecordTest, AStagedFileRemovedByHandIsWrittenAgain) {
+// A rename reported as failed that had in fact happened (seen under Wine with the machine taking
+// the file at once): the staged file is gone, so the order counts as placed and is only marked,
+// never written a second time.
+TEST(OrderRecordTest, AStagedFileGoneCountsAsPlaced) {
   Console console;
   OrderRecord record(console.file, console.fileSystem, console.files);
   record.Recover();
   console.files.taken.insert(kFinal);
   EXPECT_THROW(console.Order(record, "1", "A1"), Error);
-  console.fileSystem.files.erase(kStaged);
-  EXPECT_THROW(record.Place("1"), Error);
-  EXPECT_FALSE(record.Written("1"));
-  console.files.taken.clear();
-  console.Order(record, "1", "A1");
-  EXPECT_TRUE(console.Has(kFinal));
+  console.fileSystem.files.erase(kStaged);  // moved, and taken by the machine
+  EXPECT_TRUE(record.Place("1"));
+  EXPECT_TRUE(record.Written("1"));
 }
 
 TEST(OrderRecordTest, APausedScanWithdrawsAStagedFileBeforeMarking) {

@@ -82,7 +82,7 @@ TEST(ExchangeFileWin32Test, Failures) {
       {Folder(dir) + "\\missing", "A1", false, "Cannot create file " + Folder(dir) + "\\missing\\A1_090507.txt"},
       {Folder(dir), "..\\escape", true, "I/O error 123"},                                // 2: stays in the folder
       {Folder(dir), "a:b", false, "Cannot create file " + Folder(dir) + "\\a:b_090507.txt"},
-      {Folder(dir), "CON", true, "I/O error 123"},                                       // 4
+      {Folder(dir), "CON.1", true, "I/O error 123"},                                     // 4: a device
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     try {
