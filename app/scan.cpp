@@ -156,8 +156,8 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
   std::unique_ptr<OrderResult> details;
   try {
     details = engine_.Open(DetailQuery(settings.family, settings.linkField, settings.machineNumber, dno, sn));
-  } catch (const std::exception&) {
-    return Refused(outcome, name, ScanStage::kDetailQuery);
+  } catch (const std::exception& error) {
+    return Refused(outcome, name, ScanStage::kDetailQuery, error.what());
   }
   std::vector<std::string> detailTexts;
   if (running && !alreadyWritten)
@@ -193,8 +193,8 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
   try {
     // Together: a header marked without its details would leave them pending for good.
     engine_.RunTogether({MarkHeaderHandled(sn), MarkDetailsHandled(sn)});
-  } catch (const std::exception&) {
-    return Refused(outcome, line, ScanStage::kMarking);
+  } catch (const std::exception& error) {
+    return Refused(outcome, line, ScanStage::kMarking, error.what());
   }
   stages_.Lap(ScanStage::kMarking);
   record_.Marked(sn);
@@ -205,13 +205,10 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
   return outcome;
 }
 
-OrderOutcome Scanner::Refused(OrderOutcome outcome, const std::string& line, ScanStage stage) {
+OrderOutcome Scanner::Refused(OrderOutcome outcome, const std::string& line, ScanStage stage,
+                              const std::string& message) {
   if (engine_.ConnectionLost()) throw;  // the connection's fault, not the order's: the scan ends
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    outcome.message = error.what();
-  }
+  outcome.message = message;
   // Its file, if written, stays recorded and is never written again; the next scan retries it.
   view_.AddWaitingLine(line + kRefusedMarker);
   outcome.kind = OrderOutcome::Kind::kRefused;

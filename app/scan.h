@@ -106,7 +106,7 @@ class Scanner {
   OrderOutcome ProcessHeader(const ScanSettings& settings, const OrderResult& header);
   // Called while the failure of an order's own statement is being handled: rethrows it when the
   // connection failed with it; otherwise the order, listed with its marker, is refused.
-  OrderOutcome Refused(OrderOutcome outcome, const std::string& line, ScanStage stage);
+  OrderOutcome Refused(OrderOutcome outcome, const std::string& line, ScanStage stage, const std::string& message);
   // Stages the order's file and records it written; no file for a line family without details.
   void WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn, const std::string& header,
                  const std::vector<std::string>& details);

@@ -61,24 +61,28 @@ class FaultTest(test_bridge.BridgeTestCase):
         self.hospital.copy(pending_rows())
         program = self.start_running()
         rng = random.Random(int(os.environ.get("KORVA_SEED", time.time())))
-        for kill in range(KILLS):
-            # Somewhere in what is left of the scan, files being written all the while, with
-            # room left for the kills still to come.
-            done = len(os.listdir(self.export))
-            share = (ORDERS - done) // (KILLS - kill + 1)
+        self.kill_at_random_moments(program, lambda: len(os.listdir(self.export)), ORDERS, KILLS, rng)
+        self.wait_for(lambda: self.hospital.pending() == 0, "every order", 120)
+        self.assert_each_order_once(ORDERS)
+        self.assertEqual(self.in_flight(program), set())
+
+    def kill_at_random_moments(self, program, made, orders, kills, rng):
+        """Kills the program `kills` times while a long scan runs, each time somewhere in what is
+        left of it (`made()` counts the files made so far), with room left for the kills still
+        to come, and starts it again."""
+        for kill in range(kills):
+            done = made()
+            share = (orders - done) // (kills - kill + 1)
             self.assertGreater(share, 1, "no room left for kill %d" % (kill + 1))
             target = done + rng.randint(1, 2 * share - 1)
             deadline = time.time() + 60
-            while len(os.listdir(self.export)) < target:  # watched closely: the kill lands near it
+            while made() < target:  # watched closely: the kill lands near it
                 self.assertLess(time.time(), deadline, "the scan did not reach order %d" % target)
                 time.sleep(0.002)
             time.sleep(rng.random() * 0.002)
             program.proc.kill()
             program.proc.wait()
             self.restart(program)
-        self.wait_for(lambda: self.hospital.pending() == 0, "every order", 120)
-        self.assert_each_order_once(ORDERS)
-        self.assertEqual(self.in_flight(program), set())
 
     def in_flight(self, program):
         """The orders the record beside the program says are between their file and marking."""

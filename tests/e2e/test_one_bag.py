@@ -118,19 +118,8 @@ class OneBagTest(test_bridge.BridgeTestCase):
         self.assertEqual(self.hospital.pending(), 0)
 
     def kill_at_random_moments(self, program, machine, orders, kills, rng):
-        for kill in range(kills):
-            done = self.made_so_far(machine)
-            share = (orders - done) // (kills - kill + 1)
-            self.assertGreater(share, 1, "no room left for kill %d" % (kill + 1))
-            target = done + rng.randint(1, 2 * share - 1)
-            deadline = time.time() + 60
-            while self.made_so_far(machine) < target:  # watched closely: the kill lands near it
-                self.assertLess(time.time(), deadline, "the scan did not reach order %d" % target)
-                time.sleep(0.002)
-            time.sleep(rng.random() * 0.002)
-            program.proc.kill()
-            program.proc.wait()
-            self.restart(program)
+        test_faults.FaultTest.kill_at_random_moments(self, program, lambda: self.made_so_far(machine), orders,
+                                                     kills, rng)
 
     def test_killed_while_the_machine_takes_the_files(self):
         seed = int(os.environ.get("KORVA_SEED", time.time()))

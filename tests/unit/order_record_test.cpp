@@ -29,6 +29,17 @@ struct Console {
     record.Marked(sn);
   }
   bool Has(const std::string& path) const { return fileSystem.files.count(path) > 0; }
+  // A record read at start, as the program has it before its first scan.
+  OrderRecord Started() {
+    OrderRecord record(file, fileSystem, files);
+    record.Recover();
+    return record;
+  }
+  // Order 1 staged and recorded written, its name held by an earlier file: not placed.
+  void OrderWithItsNameTaken(OrderRecord& record) {
+    files.taken.insert(kFinal);
+    EXPECT_THROW(Order(record, "1", "A1"), Error);
+  }
 
   MemoryRecordFile file;
   FakeFileSystem fileSystem;
@@ -107,8 +118,7 @@ TEST(OrderRecordTest, ABrokenLineEndsTheRecordThere) {
   // A byte changed in the third line: the second order's lines no longer count.
   const size_t third = console.file.disk.find("B\t2");
   console.file.disk[third + 2] = '3';
-  OrderRecord restarted(console.file, console.fileSystem, console.files);
-  restarted.Recover();
+  OrderRecord restarted = console.Started();
   EXPECT_TRUE(restarted.Written("1"));
   EXPECT_FALSE(restarted.Written("2"));
   EXPECT_FALSE(restarted.Written("3"));
@@ -137,8 +147,7 @@ TEST(OrderRecordTest, AStagedFileThatCannotBeRemovedBlocksItsOrderUntilItCan) {
 
 TEST(OrderRecordTest, TwoDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
   Console console;
-  OrderRecord record(console.file, console.fileSystem, console.files);
-  record.Recover();
+  OrderRecord record = console.Started();
   EXPECT_EQ(console.file.replacements, 1);
   int orders = 0;
   while (console.file.replacements == 1) {
@@ -155,8 +164,7 @@ TEST(OrderRecordTest, TwoDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
 
 TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile) {
   Console console;
-  OrderRecord record(console.file, console.fileSystem, console.files);
-  record.Recover();
+  OrderRecord record = console.Started();
   for (const char* sn : {"1", "3", "4"}) {
     const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
     record.FileBegun(sn, paths.staged, kQuery);
@@ -172,8 +180,7 @@ TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile)
   EXPECT_FALSE(record.Written("4"));  // cleared before the machine saw it
   EXPECT_FALSE(console.Has(StagingFileName(kFolder, "4")));
   EXPECT_EQ(record.InFlight(), 1u);
-  OrderRecord restarted(console.file, console.fileSystem, console.files);
-  restarted.Recover();
+  OrderRecord restarted = console.Started();
   EXPECT_FALSE(restarted.Written("1"));
   EXPECT_TRUE(restarted.Written("3"));
   EXPECT_EQ(restarted.InFlight(), 1u);
@@ -181,10 +188,8 @@ TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile)
 
 TEST(OrderRecordTest, ATakenNameHoldsTheOrderStagedUntilItFrees) {
   Console console;
-  OrderRecord record(console.file, console.fileSystem, console.files);
-  record.Recover();
-  console.files.taken.insert(kFinal);
-  EXPECT_THROW(console.Order(record, "1", "A1"), Error);
+  OrderRecord record = console.Started();
+  console.OrderWithItsNameTaken(record);
   EXPECT_TRUE(console.Has(kStaged));
   EXPECT_TRUE(record.Written("1"));
   EXPECT_FALSE(record.Place("1"));  // still taken: tried again later
@@ -193,10 +198,8 @@ TEST(OrderRecordTest, ATakenNameHoldsTheOrderStagedUntilItFrees) {
   EXPECT_EQ(console.files.files.size(), 1u);
   // A folder that does not answer says nothing of whether the file was placed.
   Console away;
-  OrderRecord other(away.file, away.fileSystem, away.files);
-  other.Recover();
-  away.files.taken.insert(kFinal);
-  EXPECT_THROW(away.Order(other, "1", "A1"), Error);
+  OrderRecord other = away.Started();
+  away.OrderWithItsNameTaken(other);
   away.fileSystem.unreachable.insert(kStaged);
   EXPECT_THROW(other.Place("1"), Error);
   EXPECT_TRUE(other.Written("1"));
@@ -207,10 +210,8 @@ TEST(OrderRecordTest, ATakenNameHoldsTheOrderStagedUntilItFrees) {
 // never written a second time.
 TEST(OrderRecordTest, AStagedFileGoneCountsAsPlaced) {
   Console console;
-  OrderRecord record(console.file, console.fileSystem, console.files);
-  record.Recover();
-  console.files.taken.insert(kFinal);
-  EXPECT_THROW(console.Order(record, "1", "A1"), Error);
+  OrderRecord record = console.Started();
+  console.OrderWithItsNameTaken(record);
   console.fileSystem.files.erase(kStaged);  // moved, and taken by the machine
   EXPECT_TRUE(record.Place("1"));
   EXPECT_TRUE(record.Written("1"));
@@ -218,10 +219,8 @@ TEST(OrderRecordTest, AStagedFileGoneCountsAsPlaced) {
 
 TEST(OrderRecordTest, APausedScanWithdrawsAStagedFileBeforeMarking) {
   Console console;
-  OrderRecord record(console.file, console.fileSystem, console.files);
-  record.Recover();
-  console.files.taken.insert(kFinal);
-  EXPECT_THROW(console.Order(record, "1", "A1"), Error);
+  OrderRecord record = console.Started();
+  console.OrderWithItsNameTaken(record);
   console.fileSystem.stuck.insert(kStaged);
   EXPECT_THROW(record.Withdraw("1"), Error);  // not marked while the file may still go out
   console.fileSystem.stuck.clear();
@@ -235,8 +234,7 @@ TEST(OrderRecordTest, APausedScanWithdrawsAStagedFileBeforeMarking) {
 // the lines after the mending count at the next start.
 TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
   Console console;
-  OrderRecord record(console.file, console.fileSystem, console.files);
-  record.Recover();
+  OrderRecord record = console.Started();
   console.Order(record, "1", "A1");
   const ExchangeFilePaths second = console.files.PathsFor(kFolder, "A2", "2");
   record.FileBegun("2", second.staged, kQuery);
@@ -259,8 +257,7 @@ TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
   record.FileBegun("4", fourth.staged, kQuery);
   console.files.StageJvmFile(fourth, "x");
   record.FileWritten("4", fourth.final);  // then a crash
-  OrderRecord restarted(console.file, console.fileSystem, console.files);
-  restarted.Recover();
+  OrderRecord restarted = console.Started();
   EXPECT_TRUE(restarted.Written("4"));
   EXPECT_FALSE(restarted.Written("2"));
   EXPECT_EQ(restarted.InFlight(), 1u);
