@@ -1,4 +1,5 @@
-# Cross-build for 64-bit Windows with mingw-w64. The -posix compilers are the ones whose thread
+# Cross-build for 64-bit Windows with mingw-w64: compiled only, so the code stays right for both
+# pointer sizes; the program shipped is the 32-bit one. The -posix compilers are the ones whose thread
 # model GoogleTest builds with.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -16,7 +16,7 @@ MakeHospital() {
   # The data source tavoDSN, as the pharmacy's IT would set it up in the ODBC administrator.
   cat > "$folder/odbc/odbcinst.ini" <<INI
 [SQLite3]
-Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so
+Driver=/usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so
 INI
   cat > "$folder/odbc/odbc.ini" <<INI
 [tavoDSN]

@@ -2,7 +2,9 @@
 # display. Sourced, never run.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ROOT
-export WINEPREFIX="$ROOT/build/wineprefix"
+# A 32-bit prefix, as the program is 32-bit: its programs load the host's 32-bit ODBC.
+export WINEPREFIX="$ROOT/build/wineprefix32"
+export WINEARCH=win32
 export WINEDEBUG=-all
 # No Mono/Gecko installer dialogs when a prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -53,6 +53,8 @@
 //   korva-driver broadcast NAME           post the registered message NAME to every top-level
 //                                         window ("TaskbarCreated", as a new shell does)
 //   korva-driver menu [ms]                wait for an open popup menu; prints "open"
+//   korva-driver trayrecord               the size of the record the program's icon gives the
+//                                         notification area
 //   korva-driver menuitems                the tray menu's items, one per line: "-" for a
 //                                         separator, else the caption
 //   korva-driver foreground               the class of the foreground window
@@ -149,7 +151,7 @@ HWND FindTopLevel(const char* className) {
     HWND found = nullptr;
   } search{className, CharUpperA(wanted)};
   EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
+      [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(param);
         if (ClassName(hwnd) != s->className) return TRUE;
         DWORD process = 0;
@@ -196,7 +198,7 @@ std::vector<HWND> Descendants(HWND parent) {
   std::vector<HWND> all;
   EnumChildWindows(
       parent,
-      [](HWND hwnd, LPARAM list) -> BOOL {
+      [](HWND hwnd, LPARAM list) CALLBACK -> BOOL {
         reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
         return TRUE;
       },
@@ -245,7 +247,7 @@ std::vector<HWND> MessageBoxes() {
   } search;
   if (HWND main = FindTopLevel("Tmain_BAG")) GetWindowThreadProcessId(main, &search.process);
   EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
+      [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
         auto* s = reinterpret_cast<Search*>(param);
         DWORD process = 0;
         GetWindowThreadProcessId(hwnd, &process);
@@ -471,6 +473,15 @@ int Run(int argc, char** argv) {
     Print("open\n");
     return 0;
   }
+  if (command == "trayrecord") {
+    HWND icon = FindWindowA(kTrayIconClass, nullptr);
+    if (!icon) return Fail("no tray icon window");
+    DWORD_PTR size = 0;
+    if (!SendMessageTimeoutA(icon, RegisterWindowMessageA(kTrayRecordSizeQuery), 0, 0, SMTO_ABORTIFHUNG, 5000, &size))
+      return Fail("the icon's window does not answer");
+    Print(std::to_string(size) + "\n");
+    return 0;
+  }
   if (command == "menuitems") {
     HWND icon = FindWindowA(kTrayIconClass, nullptr);
     if (!icon) return Fail("no tray icon window");
@@ -525,7 +536,7 @@ int Run(int argc, char** argv) {
     } search;
     GetWindowThreadProcessId(main, &search.process);
     EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
+        [](HWND hwnd, LPARAM param) CALLBACK -> BOOL {
           auto* s = reinterpret_cast<Search*>(param);
           DWORD process = 0;
           GetWindowThreadProcessId(hwnd, &process);

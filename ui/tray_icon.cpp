@@ -18,6 +18,7 @@ void TrayIcon::Create(HWND mainWindow, const std::string& identity, TrayMenuHand
   handlers_ = std::move(handlers);
   taskbarCreated_ = RegisterWindowMessageA("TaskbarCreated");
   menuItemQuery_ = RegisterWindowMessageA(kTrayMenuItemQuery);
+  recordSizeQuery_ = RegisterWindowMessageA(kTrayRecordSizeQuery);
   RegisterWindowClass(kTrayIconClass, nullptr);
   // Never shown, so no taskbar button; top-level, so it hears broadcasts.
   CreateHandle(kTrayIconClass, identity.c_str(), WS_POPUP, 0, 0, 0, 0, 0, nullptr);
@@ -42,10 +43,17 @@ void TrayIcon::HideToTray() {
   AddTrayIcon();
 }
 
+namespace {
+
+// The record's first form, which every shell takes.
+constexpr DWORD kTrayRecordSize = NOTIFYICONDATAA_V1_SIZE;
+
+}  // namespace
+
 void TrayIcon::Notify(DWORD request) {
   if (!Handle()) return;
   NOTIFYICONDATAA data{};
-  data.cbSize = NOTIFYICONDATAA_V1_SIZE;  // the record's first form, which every shell takes
+  data.cbSize = kTrayRecordSize;
   data.hWnd = Handle();
   data.uID = kTrayIconId;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
@@ -76,6 +84,7 @@ LRESULT TrayIcon::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   if (message == WM_QUERYENDSESSION) return 1;  // the icon never holds up a log-off
+  if (recordSizeQuery_ && message == recordSizeQuery_) return kTrayRecordSize;
   if (menuItemQuery_ && message == menuItemQuery_)
     return DescribeMenuItem(static_cast<UINT>(wParam), reinterpret_cast<HWND>(lParam));
   return Window::HandleMessage(message, wParam, lParam);

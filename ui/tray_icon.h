@@ -48,6 +48,7 @@ class TrayIcon : public Window {
   TrayMenuHandlers handlers_;
   UINT taskbarCreated_ = 0;
   UINT menuItemQuery_ = 0;
+  UINT recordSizeQuery_ = 0;
   UniqueIcon icon_;
   UniqueMenu menu_;
 };

@@ -11,3 +11,8 @@ inline constexpr unsigned kTrayIconId = 1;
 // Wine does not let another process read a menu, so this is how the test driver reads it; only
 // the asker hears the answer, and nothing is left behind in the system.
 inline constexpr const char* kTrayMenuItemQuery = "KORVAvsTrayMenuItem";
+
+// Registered message: the answer is the size of the record the icon gives the notification area
+// (its cbSize). The 32-bit program gives the 88-byte record that every shell since Windows 95
+// takes; a mix-up of the build's kind would show here first.
+inline constexpr const char* kTrayRecordSizeQuery = "KORVAvsTrayRecordSize";

@@ -181,7 +181,7 @@ class ConnectAndSaveTest(ConnectionTestCase):
         program = self.install("KORVAvsJVM.exe")
         env = self.odbc_env(program.file("hospital.db"))
         with open(os.path.join(os.path.dirname(env["ODBCINI"]), "odbcinst.ini"), "w") as f:
-            f.write("[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n")
+            f.write("[SQLite3]\nDriver=/usr/lib/i386-linux-gnu/odbc/libsqlite3odbc.so\n")
         env["ODBCSYSINI"] = os.path.dirname(env["ODBCINI"])
         program.start(env=env)
         self.unlock(program)

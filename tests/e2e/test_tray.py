@@ -53,6 +53,8 @@ class TrayTest(TrayTestCase):
     def test_minimise_and_back(self):
         program = self.install("KORVAvsJVM.exe").start()
         self.assertTrue(self.icon_shown())  # from the start, with the window shown
+        # The 32-bit record, as the shipped program is 32-bit (a 64-bit build gives a larger one).
+        self.assertEqual(driver("trayrecord").strip(), b"88")
         place = program.rect()
         program.show_page(1)
         program.click_at("Edit4")
