@@ -6,11 +6,15 @@
 // details marked in one transaction, recorded marked. No window, no list, no checks beyond what
 // keeps it honest.
 //
-//   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window]
+//   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session]
 //
 // With --window it first opens a window (a list box in a frame, as the program has) and so
 // becomes a GUI process of Wine's, which the program necessarily is, without doing anything more
 // per order: the difference to the plain floor is what merely having a window costs.
+//
+// Automatic commit is turned off for each order's marking and on again after it, as the program
+// did at first; with --session it is off for the whole run and each order is committed once,
+// the leanest a program can do it.
 //
 // Prints one line: the number of orders, the seconds the scan took and the seconds of each
 // stage, in the form the program's own stage times take (KORVA_SCAN_STAGES).
@@ -84,10 +88,15 @@ std::string Text(SQLHSTMT statement, SQLUSMALLINT column) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: korva-floor CONNECTION-STRING EXPORT-FOLDER [--window]\n");
+    std::fprintf(stderr, "usage: korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session]\n");
     return 2;
   }
-  if (argc > 3 && std::string(argv[3]) == "--window") {
+  bool window = false, session = false;
+  for (int i = 3; i < argc; ++i) {
+    window = window || std::string(argv[i]) == "--window";
+    session = session || std::string(argv[i]) == "--session";
+  }
+  if (window) {
     HWND frame = CreateWindowA("STATIC", "korva-floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 380, 358, nullptr,
                                nullptr, nullptr, nullptr);
     CreateWindowA("LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 8, 8, 300, 200, frame, nullptr, nullptr, nullptr);
@@ -104,6 +113,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot connect\n");
     return 1;
   }
+  if (session) SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
   const std::string folder = argv[2];
   HANDLE record = CreateFileA((folder + "\\..\\korva-floor.pending").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -120,6 +130,7 @@ int main(int argc, char** argv) {
   SQLHSTMT query = Run(dbc, "Select * from MedicineBAG2 where ST='1' and flag2='N' and kind='H' and FLAG3='1' Order by SN");
   while (Ok(SQLFetch(query))) headers.push_back({Text(query, 1), Text(query, 7), Text(query, 8)});
   SQLFreeHandle(SQL_HANDLE_STMT, query);
+  if (session) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
   laps.Lap(kHeaderQuery);
 
   for (const Header& h : headers) {
@@ -162,16 +173,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot rename %s to %s: %lu\n", staged.c_str(), final.c_str(), GetLastError());
       return 1;
     }
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    if (!session) SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where SN=" + h.sn));
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where BSN=" + h.sn));
-    SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
-    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (!Ok(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
+      std::fprintf(stderr, "cannot commit the marking of %s\n", h.sn.c_str());
+      return 1;
+    }
+    if (!session) SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     laps.Lap(kMarking);
     Record(record, "M\t" + h.sn + "\t00000000\r\n", false);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("orders=%zu total=%.6f", headers.size(), seconds);
+  std::printf("orders=%lu total=%.6f", static_cast<unsigned long>(headers.size()), seconds);
   for (int stage = 0; stage < kStages; ++stage) std::printf(" %s=%.6f", kStageNames[stage], laps[stage]);
   std::printf("\n");
   CloseHandle(record);

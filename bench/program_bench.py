@@ -1,8 +1,19 @@
 """The real program under Wine against its floor: one Running scan of ORDERS pending JVM orders
-of 5 details each, on PostgreSQL (the server kind) and on SQLite (the data source kind), timed
-the same way for both: the scan's own time, from its header query to its last marking, as each
-measures it (the floor prints it; the program writes it through KORVA_SCAN_STAGES), so that
-starting Wine and connecting count for neither.
+of 5 details each, timed the same way for both, so that starting Wine and connecting count for
+neither. The program is started and set Running through its button, its window shown.
+
+Two configurations:
+- hospital (the default), as a hospital's console and server work: PostgreSQL with fsync on, so
+  every commit reaches the disk; the data source kind (tavoDSN on the PostgreSQL driver, its
+  client encoding Big5) and the server kind; both timed from the first exchange file's time to
+  the last one's, scaled to the whole run; the floor with automatic commit off for its whole run,
+  committing once per order.
+- lab: PostgreSQL with fsync off (the server kind) and SQLite (the data source kind); each timed
+  by its own clock from its header query to its last marking (the floor prints it, the program
+  writes it through KORVA_SCAN_STAGES); the floor turning automatic commit off and on around
+  each order's marking.
+Each condition can also be set alone (--fsync, --timing, --floor-commit, --backends), to find
+which of them makes a difference.
 
 A packaging machine takes the files away as they come, as the real one does: under Wine each
 new file's name is looked up in its folder without regard to case by reading the whole folder,
@@ -22,8 +33,10 @@ detail query finds its rows without reading the whole table.
 Both also report where the time goes, stage by stage (the floor itself; the program through
 KORVA_SCAN_STAGES), printed per order as medians over the runs.
 
-Run through scripts/bench, which starts the servers, Wine and the display:
-    python3 bench/program_bench.py [--orders 500,2000,8000] [--runs 3] [--backends postgres,sqlite]
+Run through scripts/bench, which starts the servers, Wine and a 1280x1024 display:
+    python3 bench/program_bench.py [--config hospital|lab] [--orders 500,2000,8000] [--runs 3]
+        [--backends postgres,postgres-dsn,sqlite] [--fsync on|off] [--timing files|own]
+        [--floor-commit session|toggle]
 """
 import argparse
 import os
@@ -38,7 +51,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-from hospital import PostgresHospital, SqliteHospital, jvm_orders  # noqa: E402
+from hospital import ODBC_DIR, PostgresHospital, SqliteHospital, jvm_orders  # noqa: E402
 from korva import Program, windows_path  # noqa: E402
 
 FLOOR = os.path.join(ROOT, "build", "win", "korva-floor.exe")
@@ -82,6 +95,32 @@ class PostgresTable(BenchTable):
         return "KORVASQL=%s\n" % self.hospital.socket
 
 
+class PostgresDsnTable(PostgresTable):
+    """PostgreSQL reached as a hospital's IT sets up tavoDSN: a data source on the PostgreSQL
+    driver whose connections speak Big5, logged in as the data source kind's account."""
+    name = "postgres-dsn"
+
+    def __init__(self, work):
+        super().__init__(work)
+        self.odbc_ini = os.path.join(work, "odbc-dsn.ini")
+        with open(self.odbc_ini, "w") as f:
+            f.write("[tavoDSN]\nDriver=PostgreSQL\nServername=%s\nPort=5432\nDatabase=KORVA\n"
+                    "ConnSettings=SET client_encoding TO 'BIG5'\n" % self.hospital.socket)
+
+    def env(self):
+        return {"ODBCSYSINI": ODBC_DIR, "ODBCINSTINI": "odbcinst.ini", "ODBCINI": self.odbc_ini}
+
+    def fill(self, orders):
+        super().fill(orders)
+        self.hospital.run("GRANT ALL ON MedicineBAG2 TO xiiyxw")
+
+    def floor_connection(self):
+        return "DSN=tavoDSN;UID=xiiyxw;PWD=quillmar;"
+
+    def settings(self):
+        return "KORVASQL=HOSPITAL\nKORVAKIND=tavoDSN\n"
+
+
 class SqliteTable(BenchTable):
     name = "sqlite"
     Hospital = SqliteHospital
@@ -106,7 +145,7 @@ class SqliteTable(BenchTable):
 
 class PackagingMachine:
     """Takes each exchange file (*.txt) out of the export folder soon after it appears, and
-    counts them. A staged file, hidden under a name the machine does not read, is left where it
+    counts them, noting each one's time (when it was written). A staged file, hidden under a name the machine does not read, is left where it
     is: taking it would make the order's file vanish before it is renamed for the machine. Once
     the scan is over, nothing but taken files may have been there: a staged file left behind is
     an order the machine never got."""
@@ -114,6 +153,7 @@ class PackagingMachine:
     def __init__(self, folder):
         self.folder = folder
         self.taken = set()
+        self.times = []
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self._run)
         self.thread.start()
@@ -123,7 +163,9 @@ class PackagingMachine:
             stopping = self.stopping.is_set()
             for name in os.listdir(self.folder):
                 if name.lower().endswith(".txt"):
-                    os.remove(os.path.join(self.folder, name))
+                    path = os.path.join(self.folder, name)
+                    self.times.append(os.stat(path).st_mtime_ns)
+                    os.remove(path)
                     self.taken.add(name)
             if stopping:
                 return
@@ -138,8 +180,14 @@ class PackagingMachine:
         if len(self.taken) != orders:
             raise SystemExit("%d files for %d orders" % (len(self.taken), orders))
 
+    def per_order_ms(self):
+        """From the first file's time to the last one's, over the orders between them."""
+        return (max(self.times) - min(self.times)) / 1e6 / (len(self.times) - 1)
 
-def per_order_ms(stages):
+
+def per_order_ms(stages, machine, timing):
+    if timing == "files":
+        return machine.per_order_ms()
     return stages["total"] / stages["orders"] * 1e3
 
 
@@ -148,11 +196,14 @@ def stage_line(text):
     return {k: float(v) for k, v in fields.items()}
 
 
-def run_floor(table, orders, work, window=False):
+def run_floor(table, orders, work, args, window=False):
+    """The floor's stage times and its time per order."""
     export = tempfile.mkdtemp(dir=work)
     machine = PackagingMachine(export)
     env = {**os.environ, **table.env()}
     argv = ["wine", FLOOR, table.floor_connection(), windows_path(export)] + (["--window"] if window else [])
+    if args.floor_commit == "session":
+        argv.append("--session")
     with tempfile.TemporaryFile() as out:
         code = subprocess.run(argv, env=env, stdout=out,
                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=900).returncode
@@ -162,10 +213,12 @@ def run_floor(table, orders, work, window=False):
         raise SystemExit("the floor failed: " + text)
     machine.stop(orders)
     shutil.rmtree(export)
-    return stage_line([l for l in text.splitlines() if l.startswith("orders=")][-1])
+    stages = stage_line([l for l in text.splitlines() if l.startswith("orders=")][-1])
+    return stages, per_order_ms(stages, machine, args.timing)
 
 
-def run_program(table, orders, work):
+def run_program(table, orders, work, args):
+    """The program's stage times and its time per order."""
     export = tempfile.mkdtemp(dir=work)
     stages = os.path.join(work, "stages.txt")
     if os.path.exists(stages):
@@ -193,7 +246,8 @@ def run_program(table, orders, work):
     if len(lines) != 1:
         raise SystemExit("%d scans handled the orders, not one" % len(lines))
     shutil.rmtree(export)
-    return stage_line(lines[0])
+    stages = stage_line(lines[0])
+    return stages, per_order_ms(stages, machine, args.timing)
 
 
 def summary(values, unit=""):
@@ -210,15 +264,44 @@ def per_order_stages(lines):
     return stages
 
 
+CONFIGS = {
+    "hospital": {"fsync": "on", "timing": "files", "floor_commit": "session", "backends": "postgres-dsn,postgres"},
+    "lab": {"fsync": "off", "timing": "own", "floor_commit": "toggle", "backends": "postgres,sqlite"},
+}
+
+
+def restart_postgres(fsync):
+    """The test server again, with fsync as asked (the benchmark's own server, see scripts/bench)."""
+    servers = os.environ["KORVA_TEST_SERVERS"]
+    subprocess.run([servers, "stop"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([servers, "start"], check=True, stdout=subprocess.DEVNULL, env={**os.environ, "KORVA_PG_FSYNC": fsync})
+    shown = PostgresHospital(None).query("SHOW fsync").decode()
+    if shown != fsync:
+        raise SystemExit("PostgreSQL runs with fsync %s, not %s" % (shown, fsync))
+
+
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("--config", choices=sorted(CONFIGS), default="hospital")
     parser.add_argument("--orders", default="500,2000,8000")
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--backends", default="postgres,sqlite")
+    parser.add_argument("--backends")
+    parser.add_argument("--fsync", choices=["on", "off"])
+    parser.add_argument("--timing", choices=["files", "own"])
+    parser.add_argument("--floor-commit", choices=["session", "toggle"])
     args = parser.parse_args()
+    for key, value in CONFIGS[args.config].items():
+        if getattr(args, key) is None:
+            setattr(args, key, value)
+    print("configuration %s: PostgreSQL fsync %s, timed by %s, floor committing %s, backends %s" % (
+        args.config, args.fsync, "the exchange files' times" if args.timing == "files" else "each one's clock",
+        "once per order, automatic commit off throughout" if args.floor_commit == "session" else
+        "with automatic commit turned off and on around each order", args.backends), flush=True)
     work = tempfile.mkdtemp(prefix="korva-bench-")
-    tables = {"postgres": PostgresTable, "sqlite": SqliteTable}
+    tables = {"postgres": PostgresTable, "postgres-dsn": PostgresDsnTable, "sqlite": SqliteTable}
     results = []
+    if any(b.startswith("postgres") for b in args.backends.split(",")):
+        restart_postgres(args.fsync)
     try:
         for backend in args.backends.split(","):
             table = tables[backend](work)
@@ -229,13 +312,15 @@ def main():
                 floor, windowed, program, floorStages, programStages = [], [], [], [], []
                 for run in range(args.runs):
                     table.fill(orders)
-                    floorStages.append(run_floor(table, orders, work))
-                    floor.append(per_order_ms(floorStages[-1]))
+                    stages, ms = run_floor(table, orders, work, args)
+                    floorStages.append(stages)
+                    floor.append(ms)
                     table.fill(orders)
-                    windowed.append(per_order_ms(run_floor(table, orders, work, window=True)))
+                    windowed.append(run_floor(table, orders, work, args, window=True)[1])
                     table.fill(orders)
-                    programStages.append(run_program(table, orders, work))
-                    program.append(per_order_ms(programStages[-1]))
+                    stages, ms = run_program(table, orders, work, args)
+                    programStages.append(stages)
+                    program.append(ms)
                     print("  %s %d orders, run %d: ms per order: floor %.3f, in a window %.3f, program %.3f "
                           "(%.2fx, %.2fx)" % (backend, orders, run + 1, floor[-1], windowed[-1], program[-1],
                                               program[-1] / floor[-1], program[-1] / windowed[-1]), flush=True)
@@ -243,7 +328,8 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    print("\nms per order, min / median / max over %d runs; ratio program/floor pair by pair" % args.runs)
+    print("\nms per order, min / median / max over %d runs; ratio program/floor pair by pair (configuration %s)" %
+          (args.runs, args.config))
     print("| database | orders | floor | floor in a window | program | program / floor | program / floor in a window |")
     print("|---|---|---|---|---|---|---|")
     for backend, orders, floor, windowed, program, _, _ in results:

@@ -12,14 +12,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=zh_TW.UTF-8
 export LC_ALL=zh_TW.UTF-8
 
-# Starts Xvfb on a free display unless one is given, exports DISPLAY and remembers the pid so
-# StopServers ends only what we started.
+# Starts Xvfb on a free display, exports DISPLAY and remembers the pid so StopServers ends only
+# what we started. KORVA_SCREEN sets its size (1024x768x24 unless given).
 XVFB_PID=
 StartXvfb() {
   local n
   for n in $(seq 91 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${KORVA_SCREEN:-1024x768x24}" -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     local i
     for i in $(seq 1 50); do
