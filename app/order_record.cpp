@@ -183,6 +183,7 @@ void OrderRecord::FileWritten(const std::string& sn, const std::string& final) {
     throw;
   }
   order.final = final;
+  order.justWritten = true;
 }
 
 bool OrderRecord::Place(const std::string& sn) {
@@ -190,7 +191,10 @@ bool OrderRecord::Place(const std::string& sn) {
   if (it == orders_.end() || it->second.final.empty()) return false;
   Order& order = it->second;
   if (order.placed) return true;
-  switch (fileSystem_.FileState(order.staged)) {
+  const bool justWritten = order.justWritten;
+  order.justWritten = false;
+  // A staged file gone meanwhile is the writer's rename to judge: it counts the same as here.
+  switch (justWritten ? FileSystem::Presence::kPresent : fileSystem_.FileState(order.staged)) {
     case FileSystem::Presence::kAbsent:
       // Renamed already (before a crash, or by a rename that reported a failure after it had
       // happened), and perhaps taken by the machine since. Written again it could be a second

@@ -101,6 +101,9 @@ class OrderRecord {
     std::string final;  // empty until written
     bool placed = false;
     std::string query;  // empty for an order recorded before queries were
+    // Staged and recorded written a moment ago by this run, its rename not yet tried: the file is
+    // known to be there, so placing it needs no look first (a file system call saved per order).
+    bool justWritten = false;
   };
   void Add(const std::string& line, bool durable);
   void Forget(const std::string& sn);

@@ -167,7 +167,10 @@ int main(int argc, char** argv) {
     laps.Lap(kRecord);
     ok = SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
     laps.Lap(kUnhide);
-    ok = ok && MoveFileExA(staged.c_str(), final.c_str(), MOVEFILE_WRITE_THROUGH);
+    // Wine can report a rename that happened as failed when the machine takes the file at once:
+    // the staged name gone is the rename done, as the program counts it.
+    ok = ok && (MoveFileExA(staged.c_str(), final.c_str(), MOVEFILE_WRITE_THROUGH) ||
+                GetFileAttributesA(staged.c_str()) == INVALID_FILE_ATTRIBUTES);
     laps.Lap(kRename);
     if (!ok) {
       std::fprintf(stderr, "cannot rename %s to %s: %lu\n", staged.c_str(), final.c_str(), GetLastError());

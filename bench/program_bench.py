@@ -210,6 +210,8 @@ def run_floor(table, orders, work, args, window=False):
         out.seek(0)
         text = out.read().decode(errors="replace")
     if code != 0:
+        machine.stopping.set()
+        machine.thread.join()
         raise SystemExit("the floor failed: " + text)
     machine.stop(orders)
     shutil.rmtree(export)

@@ -31,6 +31,7 @@ struct RecordingSink : ExchangeFileSink {
     Stage(paths, LineFileContent(lines));
   }
   std::string Place(const std::string& staged, const std::string& final) override {
+    if (!staged_.count(staged)) return final;  // renamed already, as the real writer counts it
     if (taken.count(final)) return "";
     const Staged file = staged_.at(staged);
     staged_.erase(staged);
