@@ -6,7 +6,7 @@
 // details marked in one transaction, recorded marked. No window, no list, no checks beyond what
 // keeps it honest.
 //
-//   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session]
+//   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session] [--log]
 //
 // With --window it first opens a window (a list box in a frame, as the program has) and so
 // becomes a GUI process of Wine's, which the program necessarily is, without doing anything more
@@ -15,6 +15,9 @@
 // Automatic commit is turned off for each order's marking and on again after it, as the program
 // did at first; with --session it is off for the whole run and each order is committed once,
 // the leanest a program can do it.
+//
+// With --log it also appends a line per order to a day file, unflushed, as the program's daily
+// log does: what that line costs the durable steps around it, measured apart.
 //
 // Prints one line: the number of orders, the seconds the scan took and the seconds of each
 // stage, in the form the program's own stage times take (KORVA_SCAN_STAGES).
@@ -88,13 +91,14 @@ std::string Text(SQLHSTMT statement, SQLUSMALLINT column) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session]\n");
+    std::fprintf(stderr, "usage: korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session] [--log]\n");
     return 2;
   }
-  bool window = false, session = false;
+  bool window = false, session = false, log = false;
   for (int i = 3; i < argc; ++i) {
     window = window || std::string(argv[i]) == "--window";
     session = session || std::string(argv[i]) == "--session";
+    log = log || std::string(argv[i]) == "--log";
   }
   if (window) {
     HWND frame = CreateWindowA("STATIC", "korva-floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 380, 358, nullptr,
@@ -120,6 +124,16 @@ int main(int argc, char** argv) {
   if (record == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "cannot open the record\n");
     return 1;
+  }
+  HANDLE logFile = INVALID_HANDLE_VALUE;
+  if (log) {
+    logFile = CreateFileA((folder + "\\..\\korva-floor.log").c_str(), FILE_APPEND_DATA,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (logFile == INVALID_HANDLE_VALUE) {
+      std::fprintf(stderr, "cannot open the log\n");
+      return 1;
+    }
   }
   const auto start = std::chrono::steady_clock::now();
   Laps laps(kStages);
@@ -186,7 +200,11 @@ int main(int argc, char** argv) {
     if (!session) SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     laps.Lap(kMarking);
     Record(record, "M\t" + h.sn + "\t00000000\r\n", false);
+    if (log)
+      Record(logFile, "2026-01-01 00:00:00.000 " + h.sn + " " + h.dno + " machine 1: marked, file " + final + "\r\n",
+             false);
   }
+  if (log) CloseHandle(logFile);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("orders=%lu total=%.6f", static_cast<unsigned long>(headers.size()), seconds);
   for (int stage = 0; stage < kStages; ++stage) std::printf(" %s=%.6f", kStageNames[stage], laps[stage]);

@@ -204,6 +204,8 @@ def run_floor(table, orders, work, args, window=False):
     argv = ["wine", FLOOR, table.floor_connection(), windows_path(export)] + (["--window"] if window else [])
     if args.floor_commit == "session":
         argv.append("--session")
+    if args.floor_log:
+        argv.append("--log")
     with tempfile.TemporaryFile() as out:
         code = subprocess.run(argv, env=env, stdout=out,
                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=900).returncode
@@ -291,6 +293,9 @@ def main():
     parser.add_argument("--fsync", choices=["on", "off"])
     parser.add_argument("--timing", choices=["files", "own"])
     parser.add_argument("--floor-commit", choices=["session", "toggle"])
+    # The floor writes the program's daily log line per order too (unflushed): what the log
+    # costs the durable steps around it.
+    parser.add_argument("--floor-log", action="store_true")
     args = parser.parse_args()
     for key, value in CONFIGS[args.config].items():
         if getattr(args, key) is None:
