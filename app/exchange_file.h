@@ -60,7 +60,8 @@ class ExchangeFileSink {
   virtual void StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) = 0;
   // Renames a staged file to `final`, on disk before it returns; when `final` is taken (a file
   // there is never replaced), to the name for this second. The name used, or "" when both are
-  // taken. A staged file that is not there counts as renamed already (under Wine a rename can be
-  // reported failed after it has happened): its name is returned. Throws on any other failure.
+  // taken. A staged file absent from a folder that answers counts as renamed already (under Wine
+  // a rename can be reported failed after it has happened): its name is returned. Throws on any
+  // other failure, a folder that does not answer among them.
   virtual std::string Place(const std::string& staged, const std::string& final) = 0;
 };

@@ -193,7 +193,6 @@ bool OrderRecord::Place(const std::string& sn) {
   if (order.placed) return true;
   const bool justWritten = order.justWritten;
   order.justWritten = false;
-  // A staged file gone meanwhile is the writer's rename to judge: it counts the same as here.
   switch (justWritten ? FileSystem::Presence::kPresent : fileSystem_.FileState(order.staged)) {
     case FileSystem::Presence::kAbsent:
       // Renamed already (before a crash, or by a rename that reported a failure after it had

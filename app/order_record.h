@@ -102,7 +102,8 @@ class OrderRecord {
     bool placed = false;
     std::string query;  // empty for an order recorded before queries were
     // Staged and recorded written a moment ago by this run, its rename not yet tried: the file is
-    // known to be there, so placing it needs no look first (a file system call saved per order).
+    // taken to be there, so placing it needs no look first (a file system call saved per order);
+    // the writer's rename judges a file gone meanwhile as the look would.
     bool justWritten = false;
   };
   void Add(const std::string& line, bool durable);

@@ -13,8 +13,8 @@
 // per order: the difference to the plain floor is what merely having a window costs.
 //
 // Automatic commit is turned off for each order's marking and on again after it, as the program
-// did at first; with --session it is off for the whole run and each order is committed once,
-// the leanest a program can do it.
+// does; with --session it is off for the whole run and each order is committed once, the leanest
+// a program can do it.
 //
 // With --log it also appends a line per order to a day file, unflushed, as the program's daily
 // log does: what that line costs the durable steps around it, measured apart.

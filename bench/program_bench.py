@@ -36,7 +36,7 @@ KORVA_SCAN_STAGES), printed per order as medians over the runs.
 Run through scripts/bench, which starts the servers, Wine and a 1280x1024 display:
     python3 bench/program_bench.py [--config hospital|lab] [--orders 500,2000,8000] [--runs 3]
         [--backends postgres,postgres-dsn,sqlite] [--fsync on|off] [--timing files|own]
-        [--floor-commit session|toggle]
+        [--floor-commit session|toggle] [--floor-log]
 """
 import argparse
 import os
@@ -182,6 +182,8 @@ class PackagingMachine:
 
     def per_order_ms(self):
         """From the first file's time to the last one's, over the orders between them."""
+        if len(self.times) < 2:
+            raise SystemExit("timing by the files' times needs two orders or more")
         return (max(self.times) - min(self.times)) / 1e6 / (len(self.times) - 1)
 
 

@@ -52,6 +52,7 @@ class DiskFiles : public ExchangeFileSink {
   std::string Place(const std::string& staged, const std::string& final) override {
     if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0) {
       if (errno == EEXIST) return "";
+      if (errno == ENOENT) return final;  // renamed already, as the program's writer counts it
       throw Error("cannot rename " + staged + " to " + final);
     }
     const std::string folder = final.substr(0, final.rfind('/'));

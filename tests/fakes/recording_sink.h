@@ -31,7 +31,12 @@ struct RecordingSink : ExchangeFileSink {
     Stage(paths, LineFileContent(lines));
   }
   std::string Place(const std::string& staged, const std::string& final) override {
-    if (!staged_.count(staged)) return final;  // renamed already, as the real writer counts it
+    // Gone from a folder that answers: renamed already, as the real writer counts it.
+    if (fileSystem->unreachable.count(staged)) throw Error("I/O error 53");
+    if (!fileSystem->files.count(staged)) {
+      staged_.erase(staged);
+      return final;
+    }
     if (taken.count(final)) return "";
     const Staged file = staged_.at(staged);
     staged_.erase(staged);

@@ -217,6 +217,35 @@ TEST(OrderRecordTest, AStagedFileGoneCountsAsPlaced) {
   EXPECT_TRUE(record.Written("1"));
 }
 
+// A file is renamed right after it is recorded written, without a look first: a staged file gone
+// by then counts as placed only when its folder answers; otherwise the order waits, still
+// recorded written, and its file goes out once the folder is back.
+TEST(OrderRecordTest, AStagedFileGoneBeforeItsFirstRename) {
+  struct Case {
+    const char* what;
+    bool folderAway;
+  };
+  for (const Case& c : {Case{"gone from a folder that answers", false}, Case{"its folder away", true}}) {
+    SCOPED_TRACE(c.what);
+    Console console;
+    OrderRecord record = console.Started();
+    const ExchangeFilePaths paths = console.files.PathsFor(kFolder, "A1", "1");
+    record.FileBegun("1", paths.staged, kQuery);
+    console.files.StageJvmFile(paths, "order 1");
+    record.FileWritten("1", paths.final);
+    if (c.folderAway) {
+      console.fileSystem.unreachable.insert(paths.staged);
+      EXPECT_THROW(record.Place("1"), Error);
+      console.fileSystem.unreachable.clear();
+    } else {
+      console.fileSystem.files.erase(paths.staged);
+    }
+    EXPECT_TRUE(record.Place("1"));
+    EXPECT_TRUE(record.Written("1"));  // never written a second time
+    EXPECT_EQ(console.files.files.size(), c.folderAway ? 1u : 0u);
+  }
+}
+
 TEST(OrderRecordTest, APausedScanWithdrawsAStagedFileBeforeMarking) {
   Console console;
   OrderRecord record = console.Started();

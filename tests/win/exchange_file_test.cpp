@@ -105,6 +105,12 @@ TEST(ExchangeFileWin32Test, Failures) {
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "Invalid filename");
   }
+  // The staged file gone from a folder that answers: renamed already (Wine can report a rename
+  // that happened as failed), so its name is given and nothing is written again.
+  const ExchangeFilePaths gone = files.PathsFor(Folder(dir), "A2", "2");
+  files.StageJvmFile(gone, "x");
+  DeleteFileA(gone.staged.c_str());
+  EXPECT_EQ(files.Place(gone.staged, gone.final), gone.final);
   // The folder gone between staging and placing: an error, not a name taken.
   const ExchangeFilePaths paths = files.PathsFor(Folder(dir) + "\\sub", "A1", "1");
   CreateDirectoryA((dir.Path() + "sub").c_str(), nullptr);
