@@ -2,8 +2,13 @@
 # display. Sourced, never run.
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ROOT
-# A 32-bit prefix, as the program is 32-bit: its programs load the host's 32-bit ODBC.
-export WINEPREFIX="$ROOT/build/wineprefix32"
+# A 32-bit prefix, as the program is 32-bit: its programs load the host's 32-bit ODBC. The
+# tests run the end-to-end groups in lanes side by side, each with a prefix, a display and a
+# database server of its own; KORVA_LANE picks one (1, the default, is the one of everything else).
+export KORVA_LANE=${KORVA_LANE:-1}
+LanePrefix() { if [ "$1" = 1 ]; then echo "$ROOT/build/wineprefix32"; else echo "$ROOT/build/wineprefix32-lane$1"; fi; }
+export WINEPREFIX
+WINEPREFIX=$(LanePrefix "$KORVA_LANE")
 export WINEARCH=win32
 export WINEDEBUG=-all
 # No Mono/Gecko installer dialogs when a prefix is made.

@@ -7,6 +7,8 @@ import sqlite3
 import subprocess
 import tempfile
 
+import lane  # noqa: F401  (the lane's environment, before anything reads it)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ODBC_DIR = os.path.join(ROOT, "build", "servers", "odbc")
 

@@ -9,6 +9,8 @@ import tempfile
 import time
 import unittest
 
+import lane  # noqa: F401  (the lane's environment, before anything reads it)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXE = os.environ.get("KORVA_EXE", os.path.join(ROOT, "build", "win", "KORVAvsJVM.exe"))
 DRIVER = os.environ.get("KORVA_DRIVER", os.path.join(ROOT, "build", "win", "korva-driver.exe"))
