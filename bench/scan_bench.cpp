@@ -100,8 +100,7 @@ class DiskRecord : public RecordFile {
   int fd_;
 };
 
-// The files as they are on disk: the record asks whether a staged file is still there before
-// renaming it, as the program's does.
+// The files as they are on disk, as the record sees them.
 struct DiskFileSystem : FileSystem {
   bool DirectoryExists(const std::string& path) const override {
     struct stat info;
@@ -113,6 +112,7 @@ struct DiskFileSystem : FileSystem {
     return errno == ENOENT ? Presence::kAbsent : Presence::kUnknown;
   }
   bool RemoveFile(const std::string& path) const override { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+  std::string Absolute(const std::string& path) const override { return path; }
 };
 
 struct NullView : ScanView {
@@ -185,9 +185,9 @@ int Run(int argc, char** argv) {
   ScanSettings settings;
   settings.family = "N";
   settings.linkField = "DNO";
-  settings.machineNumber = [] { return std::string("1"); };
-  settings.exportDir = [&folder] { return folder; };
-  settings.state = [] { return OperatingState::kRunning; };
+  settings.machineNumber = "1";
+  settings.exportDir = folder;
+  settings.state = OperatingState::kRunning;
 
   Stopwatch::time_point start = Stopwatch::now();
   scanner.Scan(settings);
