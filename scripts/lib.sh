@@ -37,12 +37,15 @@ StartXvfb() {
   return 1
 }
 
-# A Wine server of our prefix on a private display, kept up for the whole run. A server left from
-# an earlier run may have no display, so it is ended first.
+# A Wine server of our prefix on a private display, kept up for the whole run, with Wine's services
+# started by a first program of no consequence, so that none of them holds a later program's
+# output open. A server left from an earlier run may have no display, so it is ended first. Needs
+# the build's test driver.
 StartWine() {
   wineserver -k >/dev/null 2>&1 || true
   StartXvfb
   wineserver -p >/dev/null 2>&1
+  wine "$ROOT/build/win/korva-driver.exe" gone NoSuchWindow 1 >/dev/null 2>&1 </dev/null || true
 }
 
 StopServers() {

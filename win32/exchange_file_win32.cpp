@@ -45,16 +45,6 @@ StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, DWOR
   return {false, failure};
 }
 
-// After a rename reported failed: whether the staged file is gone from a folder that answers.
-// Under Wine a rename whose file the machine takes at once can report a failure after it has
-// happened; but a share that has dropped says "not found" too, which proves nothing.
-bool StagedFileGone(const std::string& staged) {
-  if (GetFileAttributesA(staged.c_str()) != INVALID_FILE_ATTRIBUTES || GetLastError() != ERROR_FILE_NOT_FOUND)
-    return false;
-  const size_t slash = staged.find_last_of('\\');
-  return slash != std::string::npos && DirectoryExists(staged.substr(0, slash));
-}
-
 }  // namespace
 
 ExchangeFilePaths Win32ExchangeFiles::PathsFor(const std::string& folder, const std::string& dno,
@@ -84,7 +74,9 @@ std::string Win32ExchangeFiles::Place(const std::string& staged, const std::stri
     // machine, is never replaced.
     if (MoveFileExA(staged.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return name;
     const DWORD code = GetLastError();
-    if (StagedFileGone(staged)) return name;  // the file has its name
+    // Under Wine a rename whose file the machine takes at once can report a failure after it has
+    // happened: the staged file gone, from a folder that answers, means the file has its name.
+    if (Win32FileSystem().FileState(staged) == FileSystem::Presence::kAbsent) return name;
     if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) {
       SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_HIDDEN);
       throw IoError(code);
