@@ -235,18 +235,21 @@ def run_program(table, orders, work, args):
     try:
         program.start(env={**table.env(), "KORVA_SCAN_STAGES": windows_path(stages)})
         program.click("SpeedButton3")
+        # Waited for by the scan's stage line, written when the scan returns, just after the last
+        # marking: a file looked at, never the database. Counting the pending rows while the scan
+        # runs would load the database the program is writing to, which the floor's run does not
+        # have: on SQLite each count holds a read lock that the program's next commit waits for.
         deadline = time.time() + 900
-        while table.hospital.pending() > 0:
+        while not os.path.exists(stages):
             if time.time() > deadline:
                 raise SystemExit("the program did not handle %d orders in time" % orders)
-            time.sleep(0.5)
-        # The scan's stage line is written when it returns, just after the last marking.
-        while not os.path.exists(stages) and time.time() < deadline:
             time.sleep(0.1)
     finally:
         program.stop()
         program.remove()
         machine.stop(orders)
+    if table.hospital.pending() > 0:
+        raise SystemExit("%d rows still pending after the program's scan" % table.hospital.pending())
     with open(stages) as f:
         lines = f.readlines()
     if len(lines) != 1:
