@@ -15,3 +15,9 @@ class MachineClaims {
   // now; otherwise the installation that serves one of them (its program's full path).
   virtual std::string Claim(const std::string& family, const std::string& machine, const std::string& exportDir) = 0;
 };
+
+// The machine number as the database compares it with FLAG3, for claiming: SQL Server counts
+// blanks at the end of a text for nothing, and a hospital's collation ignores the case of
+// letters. So "1 " typed in the box and "1" read from the settings reach the same orders, and
+// must be the same claim, or two copies would both write every one of them.
+std::string MachineKey(const std::string& machine);

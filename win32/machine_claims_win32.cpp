@@ -50,7 +50,7 @@ class SectionView {
 
 std::string Win32MachineClaims::Claim(const std::string& family, const std::string& machine,
                                       const std::string& exportDir) {
-  const std::string byMachine = ClaimOne(SectionName("machine", family + "|" + machine), machine_);
+  const std::string byMachine = ClaimOne(SectionName("machine", family + "|" + MachineKey(machine)), machine_);
   if (!byMachine.empty()) return byMachine;
   return ClaimOne(SectionName("folder", FolderKey(exportDir)), folder_);
 }
