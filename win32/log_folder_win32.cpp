@@ -6,6 +6,27 @@
 #include "base/error.h"
 #include "base/text.h"
 
+namespace {
+
+// What the file's last line lacks of its end when it was cut short (a full disk, the program ended
+// in the middle of a write): the next line must not be glued to it.
+std::string LineEndMissing(const std::string& path) {
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size{};
+  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart == 0) return "";
+  LARGE_INTEGER last{};
+  last.QuadPart = size.QuadPart - 1;
+  char byte = 0;
+  DWORD got = 0;
+  if (!SetFilePointerEx(file.get(), last, nullptr, FILE_BEGIN) || !ReadFile(file.get(), &byte, 1, &got, nullptr) ||
+      got != 1)
+    return "";
+  return byte == '\n' ? "" : byte == '\r' ? "\n" : "\r\n";
+}
+
+}  // namespace
+
 std::string Win32LogFolder::NameOf(const LocalTime& day) const {
   return Format("%s-%04d%02d%02d.log", prefix_.c_str(), day.year, day.month, day.day);
 }
@@ -13,23 +34,28 @@ std::string Win32LogFolder::NameOf(const LocalTime& day) const {
 void Win32LogFolder::Append(const LocalTime& day, const std::string& bytes) {
   if (folder_.empty()) throw Error("The log has no folder yet");
   const std::string name = NameOf(day);
+  std::string lineEnd;  // of a line cut short before
   if (!file_ || name != openName_) {
     file_.reset();
     CreateDirectoryA(folder_.c_str(), nullptr);  // there already, or the open below says why not
+    const std::string path = folder_ + "\\" + name;
     // Readable, and even removable, by anyone while it is open: IT reads it with the program
     // running.
-    UniqueFile file(CreateFileA((folder_ + "\\" + name).c_str(), FILE_APPEND_DATA,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw IoError(GetLastError());
+    lineEnd = LineEndMissing(path);
     file_ = std::move(file);
     openName_ = name;
   }
+  // One write: under Wine each costs a trip to the Wine server.
+  const std::string text = lineEnd.empty() ? bytes : lineEnd + bytes;
   DWORD written = 0;
-  if (!WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-      written != bytes.size()) {
-    // A line cut at a full disk: the file is opened again for the next try, which starts anew.
-    const DWORD code = written != bytes.size() && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
+  if (!WriteFile(file_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+      written != text.size()) {
+    // A line cut at a full disk: the file is opened again for the next try, which ends the cut
+    // line and writes the lines kept in memory whole after it.
+    const DWORD code = written != text.size() && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
     file_.reset();
     throw IoError(code ? code : ERROR_DISK_FULL);
   }

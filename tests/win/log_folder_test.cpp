@@ -1,0 +1,46 @@
+// The log's day files on the real file system: a line cut short before (a full disk, the program
+// ended mid-write, in this run or an earlier one) never has the next line glued to it.
+#include "win32/log_folder_win32.h"
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace {
+
+std::string Read(const std::string& path) {
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (file && ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+TEST(LogFolderWin32Test, TheNextLineStartsOnALineOfItsOwn) {
+  struct Case {
+    const char* before;  // the day file as an earlier run left it; nullptr: none
+    const char* after;
+  };
+  const Case cases[] = {
+      {nullptr, "b\r\nc\r\n"},
+      {"", "b\r\nc\r\n"},
+      {"a\r\n", "a\r\nb\r\nc\r\n"},
+      {"2026-12-1", "2026-12-1\r\nb\r\nc\r\n"},
+      {"a\r", "a\r\nb\r\nc\r\n"},
+  };
+  const LocalTime day{2026, 12, 13, 0, 0, 0};
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.before) dir.WriteFile("KORVAvsJVM-20261213.log", c.before);
+    Win32LogFolder folder;
+    folder.Use(dir.Path().substr(0, dir.Path().size() - 1), "KORVAvsJVM");
+    folder.Append(day, "b\r\n");
+    folder.Append(day, "c\r\n");  // the file open already: nothing is ended twice
+    folder.Flush();
+    EXPECT_EQ(Read(dir.Path() + "KORVAvsJVM-20261213.log"), c.after) << (c.before ? c.before : "(none)");
+  }
+}
+
+}  // namespace
