@@ -8,16 +8,6 @@
 
 namespace {
 
-std::string Read(const std::string& path) {
-  UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (file && ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
-  return bytes;
-}
-
 TEST(LogFolderWin32Test, TheNextLineStartsOnALineOfItsOwn) {
   struct Case {
     const char* before;  // the day file as an earlier run left it; nullptr: none
@@ -34,12 +24,14 @@ TEST(LogFolderWin32Test, TheNextLineStartsOnALineOfItsOwn) {
   for (const Case& c : cases) {
     TempDir dir;
     if (c.before) dir.WriteFile("KORVAvsJVM-20261213.log", c.before);
-    Win32LogFolder folder;
-    folder.Use(dir.Path().substr(0, dir.Path().size() - 1), "KORVAvsJVM");
-    folder.Append(day, "b\r\n");
-    folder.Append(day, "c\r\n");  // the file open already: nothing is ended twice
-    folder.Flush();
-    EXPECT_EQ(Read(dir.Path() + "KORVAvsJVM-20261213.log"), c.after) << (c.before ? c.before : "(none)");
+    {
+      Win32LogFolder folder;
+      folder.Use(dir.Path().substr(0, dir.Path().size() - 1), "KORVAvsJVM");
+      folder.Append(day, "b\r\n");
+      folder.Append(day, "c\r\n");  // the file open already: nothing is ended twice
+      folder.Flush();
+    }
+    EXPECT_EQ(dir.ReadFile("KORVAvsJVM-20261213.log"), c.after) << (c.before ? c.before : "(none)");
   }
 }
 
