@@ -18,6 +18,20 @@ std::string ExchangeFileNameAt(const std::string& final, const LocalTime& time) 
          Format("%02d%02d%02d", time.hour, time.minute, time.second) + ".txt";
 }
 
+std::string OrderNumberOfExchangeFile(const std::string& path) {
+  // The name starts after the last backslash that is a character of its own: a Big5 character's
+  // trail byte may be a backslash too.
+  size_t nameStart = 0;
+  for (size_t at = 0, next = 0; at < path.size(); at = next) {
+    next = NextCharacter(path, at);
+    if (next == at + 1 && path[at] == '\\') nameStart = next;
+  }
+  constexpr size_t kTimeAndExtension = sizeof("_HHNNSS.txt") - 1;
+  const std::string name = path.substr(nameStart);
+  if (name.size() <= kTimeAndExtension || name[name.size() - kTimeAndExtension] != '_') return "";
+  return name.substr(0, name.size() - kTimeAndExtension);
+}
+
 bool IsSafeFileNamePart(const std::string& dno) {
   // The name checked is the one the file gets, as Windows will read it in code page 950.
   const std::string name = dno + "_000000.txt";

@@ -46,6 +46,10 @@ std::string StagingFileName(const std::string& folder, const std::string& sn);
 // `final`, an exchange file's name, with the time part for `time` instead.
 std::string ExchangeFileNameAt(const std::string& final, const LocalTime& time);
 
+// The order number (DNO) an exchange file's full name was made from: its name without the time
+// part and extension. Empty for a name not made by ExchangeFileName.
+std::string OrderNumberOfExchangeFile(const std::string& path);
+
 // Where exchange files go.
 class ExchangeFileSink {
  public:

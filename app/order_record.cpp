@@ -244,12 +244,14 @@ void OrderRecord::Forget(const std::string& sn) {
   }
 }
 
-void OrderRecord::KeepOnlyPending(const std::string& query, const std::set<std::string>& pendingSns) {
-  std::vector<std::string> gone;
+std::vector<OrderRecord::Forgotten> OrderRecord::KeepOnlyPending(const std::string& query,
+                                                                  const std::set<std::string>& pendingSns) {
+  std::vector<Forgotten> gone;
   for (const auto& [sn, order] : orders_)
     if ((order.query.empty() || order.query == query) && !pendingSns.count(sn) && (order.placed || RemoveStaged(order)))
-      gone.push_back(sn);
-  for (const std::string& sn : gone) Forget(sn);
+      gone.push_back({sn, order.placed ? order.final : ""});
+  for (const Forgotten& order : gone) Forget(order.sn);
+  return gone;
 }
 
 bool OrderRecord::Written(const std::string& sn) const {

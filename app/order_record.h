@@ -81,7 +81,12 @@ class OrderRecord {
   // and its forgetting, or the hospital marked it), and is forgotten with its staged file, so
   // that an order placed again under its SN is a new one. Orders of other queries (another
   // machine number, typed in for a while) are not this query's to forget.
-  void KeepOnlyPending(const std::string& query, const std::set<std::string>& pendingSns);
+  // Returns the orders forgotten, so that what became of each can be told.
+  struct Forgotten {
+    std::string sn;
+    std::string file;  // the name the machine had it under; empty when it never had one
+  };
+  std::vector<Forgotten> KeepOnlyPending(const std::string& query, const std::set<std::string>& pendingSns);
 
   // Its file is complete on disk and its rows are not yet marked.
   bool Written(const std::string& sn) const;

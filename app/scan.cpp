@@ -124,7 +124,18 @@ void Scanner::ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderRes
   std::set<std::string> pending;
   for (; !headers.AtEnd(); headers.Next()) pending.insert(headers.Text("SN"));
   headers.Rewind();
-  record_.KeepOnlyPending(QueryKey(settings.family, settings.machineNumber), pending);
+  // Each order forgotten is told with its fate: one marked just before the program ended, or
+  // marked by someone else meanwhile, has no other line in the log.
+  for (const OrderRecord::Forgotten& order :
+       record_.KeepOnlyPending(QueryKey(settings.family, settings.machineNumber), pending)) {
+    OrderOutcome outcome;
+    outcome.kind = OrderOutcome::Kind::kGone;
+    outcome.sn = order.sn;
+    outcome.dno = OrderNumberOfExchangeFile(order.file);
+    outcome.machineNumber = settings.machineNumber;
+    outcome.file = order.file;
+    view_.OrderDone(outcome);
+  }
 }
 
 OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& header) {

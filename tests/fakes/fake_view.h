@@ -61,7 +61,9 @@ class FakeView : public BridgeView {
   }
   void SetLastCheck(const std::string& text) override { lastCheck = text; }
   void SetClearAllEnabled(bool enabled) override { clearAllEnabled = enabled; }
+  void OrderDone(const OrderOutcome& outcome) override { outcomes.push_back(outcome); }
 
+  std::vector<OrderOutcome> outcomes;  // what became of each order, as the log is told
   std::vector<std::string> ownLog;
   std::vector<std::string>& log;
   std::string family = "N";

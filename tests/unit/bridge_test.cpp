@@ -262,6 +262,29 @@ TEST_F(BridgeTest, ARefusedOrderHoldsNoOtherOrder) {
   EXPECT_FALSE(Logged("run " + MarkHeaderHandled("3")));  // the scan ended at the lost connection
 }
 
+// An order in flight that is no longer pending (marked just before the program ended, or by the
+// hospital) has its fate told once, with the file the machine had: the log has no other line
+// for it.
+TEST_F(BridgeTest, AnOrderInFlightNoLongerPendingIsTold) {
+  ToRunning();
+  AddPendingOrder("1", "A1");
+  engine.refused = {MarkHeaderHandled("1")};
+  EXPECT_THROW(bridge.Tick(), Error);  // its file placed, its marking refused: in flight
+  const std::string file = record.FileName("1");
+  ASSERT_FALSE(file.empty());
+  engine.results[HeaderQuery("N", "1")].clear();  // marked meanwhile by someone else
+  window.outcomes.clear();
+  bridge.Tick();
+  ASSERT_EQ(window.outcomes.size(), 1u);
+  EXPECT_EQ(window.outcomes[0].kind, OrderOutcome::Kind::kGone);
+  EXPECT_EQ(window.outcomes[0].sn, "1");
+  EXPECT_EQ(window.outcomes[0].file, file);
+  EXPECT_EQ(record.InFlight(), 0u);
+  window.outcomes.clear();
+  bridge.Tick();
+  EXPECT_TRUE(window.outcomes.empty());  // told once
+}
+
 TEST_F(BridgeTest, AFailedHeaderQueryDropsToDisconnectedAndReconnects) {
   for (bool pausedBefore : {false, true}) {
     Bridge own(engine, files, clock, fileSystem, window, record, claims, dailyLog);

@@ -16,6 +16,24 @@ TEST(ExchangeFileTest, Names) {
   EXPECT_EQ(ExchangeFileName("d:\\x\\", "A1", {2022, 1, 21, 23, 59, 0}), "d:\\x\\\\A1_235900.txt");
 }
 
+TEST(ExchangeFileTest, TheOrderNumberAFileWasNamedAfter) {
+  struct Case {
+    const char* path;
+    const char* dno;
+  } cases[] = {
+      {"c:\\mps\\ocsdata\\A123_090507.txt", "A123"},
+      {"A_1_235900.txt", "A_1"},
+      // 許 is B3 5C: its trail byte is a backslash, and part of the order number.
+      {"c:\\o\\\xB3\x5C" "1_120000.txt", "\xB3\x5C" "1"},
+      {"c:\\o\\A1.txt", ""},
+      {"c:\\o\\_120000.txt", ""},
+      {"c:\\o\\.KORVA-1.part", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OrderNumberOfExchangeFile(c.path), c.dno) << c.path;
+  EXPECT_EQ(OrderNumberOfExchangeFile(ExchangeFileName("c:\\o", "B7", {2022, 1, 21, 9, 5, 7})), "B7");
+}
+
 TEST(ExchangeFileTest, JvmContent) {
   EXPECT_EQ(JvmFileContent("H", {"a", "b"}), "|JVPHEAD|H|JVPEND||JVMHEAD|ab|JVMEND|");
   EXPECT_EQ(JvmFileContent("H", {}), "|JVPHEAD|H|JVPEND||JVMHEAD||JVMEND|");

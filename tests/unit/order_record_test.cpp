@@ -172,9 +172,15 @@ TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile)
     record.FileWritten(sn, paths.final);
     if (std::string(sn) != "4") record.Place(sn);  // 4 is left staged: its name was taken
   }
-  record.KeepOnlyPending(QueryKey("N", "2"), {});  // another machine number, typed in for a while
+  // another machine number, typed in for a while
+  EXPECT_TRUE(record.KeepOnlyPending(QueryKey("N", "2"), {}).empty());
   EXPECT_EQ(record.InFlight(), 3u);
-  record.KeepOnlyPending(kQuery, {"3"});
+  const std::vector<OrderRecord::Forgotten> forgotten = record.KeepOnlyPending(kQuery, {"3"});
+  ASSERT_EQ(forgotten.size(), 2u);  // each told with the file the machine had, or none
+  EXPECT_EQ(forgotten[0].sn, "1");
+  EXPECT_EQ(forgotten[0].file, console.files.PathsFor(kFolder, "A1", "1").final);
+  EXPECT_EQ(forgotten[1].sn, "4");
+  EXPECT_EQ(forgotten[1].file, "");
   EXPECT_FALSE(record.Written("1"));  // marked meanwhile: placed again, it is a new order
   EXPECT_TRUE(record.Written("3"));
   EXPECT_FALSE(record.Written("4"));  // cleared before the machine saw it
