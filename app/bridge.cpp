@@ -113,11 +113,29 @@ void Bridge::ClearAll() {
     return;
   }
   if (!ClaimMachine()) return;
+  // A cleared order gets no bag, so each is named in the log, once the statement has worked. (A
+  // header inserted in the moment between the two is cleared unnamed; the count says so.)
+  const std::vector<OrderOutcome> orders = OrdersToClear();
   const long cleared = engine_.Run(ClearAllPending(view_.FamilyCode(), view_.MachineNumber()));
+  for (const OrderOutcome& order : orders) log_.Order(order);
   log_.Write(Format("清空全部 機台=%s 清除 %ld 筆", view_.MachineNumber().c_str(), cleared));
   const std::string refusal = ScanFamily();
   RunDeferred();
   if (!refusal.empty()) throw Error(refusal);
+}
+
+std::vector<OrderOutcome> Bridge::OrdersToClear() {
+  std::vector<OrderOutcome> orders;
+  const std::unique_ptr<OrderResult> headers = engine_.Open(HeaderQuery(view_.FamilyCode(), view_.MachineNumber()));
+  for (; !headers->AtEnd(); headers->Next()) {
+    OrderOutcome order;
+    order.kind = OrderOutcome::Kind::kCleared;
+    order.sn = headers->Text("SN");
+    order.dno = headers->Text("DNO");
+    order.machineNumber = view_.MachineNumber();
+    orders.push_back(order);
+  }
+  return orders;
 }
 
 bool Bridge::ClaimMachine() {

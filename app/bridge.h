@@ -95,6 +95,8 @@ class Bridge {
   // False, with the waiting list and (once per other copy) a box saying which, when another
   // running copy serves this machine or export folder: then nothing is scanned or marked here.
   bool ClaimMachine();
+  // The pending orders the clear-all statement is about to mark, each told as cleared.
+  std::vector<OrderOutcome> OrdersToClear();
   void EnterPaused(const std::string& cause);
   void EnterRunning(const std::string& cause);
 

@@ -15,6 +15,7 @@ struct OrderOutcome {
     kWaiting,    // written, its file's name still taken: placed by a later scan
     kRefused,    // a statement of its own refused, the connection good: tried again next scan
     kFailed,     // the scan ended at it (the connection, the folder or the record failed)
+    kCleared,    // marked by the clear-all button: no file, no bag
     kGone,       // in flight, then no longer pending (marked before a restart, or by the hospital):
                  // forgotten, with the file the machine had (`file`) or none
   };

@@ -359,15 +359,34 @@ TEST_F(BridgeTest, AFailedHeaderQueryWithTheFolderGoneSaysDisconnectedWithoutRec
 
 TEST_F(BridgeTest, ClearAllMarksEverythingThenScans) {
   ToRunning();
+  const std::string headers = "open " + HeaderQuery("N", "1");
   bridge.ClearAll();
-  EXPECT_EQ(log, (std::vector<std::string>{"run " + ClearAllPending("N", "1"), "open " + HeaderQuery("N", "1")}));
+  EXPECT_EQ(log, (std::vector<std::string>{headers, "run " + ClearAllPending("N", "1"), headers}));
   EXPECT_FALSE(window.clearAllEnabled);
 
-  // A failed clear-all statement is the error box's, and no scan follows.
+  // Each order cleared gets no bag, so each is named in the daily log, once the statement has
+  // worked. A failed statement is the error box's: no order is told cleared, and no scan follows.
+  AddPendingOrder("1", "A1");
+  AddPendingOrder("2", "A2");
   engine.runError = "denied";
   log.clear();
   EXPECT_THROW(bridge.ClearAll(), Error);
-  EXPECT_EQ(log, (std::vector<std::string>{"run " + ClearAllPending("N", "1")}));
+  EXPECT_EQ(log, (std::vector<std::string>{headers, "run " + ClearAllPending("N", "1")}));
+  EXPECT_EQ(logFolder.All().find("清空全部,"), std::string::npos);
+
+  engine.runError.clear();
+  log.clear();
+  logFolder.days.clear();
+  bridge.ClearAll();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[1], "run " + ClearAllPending("N", "1"));
+  const std::string text = logFolder.All();
+  const size_t first = text.find("訂單 SN=1 DNO=A1 機台=1 清空全部,標記為已處理,未輸出檔案\r\n");
+  const size_t second = text.find("訂單 SN=2 DNO=A2 機台=1 清空全部,標記為已處理,未輸出檔案\r\n");
+  const size_t count = text.find("清空全部 機台=1 清除 1 筆");
+  ASSERT_NE(count, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, count);
 }
 
 // A second installation for a machine or folder another running copy serves: it neither scans
@@ -537,7 +556,7 @@ TEST_F(BetweenOrdersTest, AClearAllWaitsForTheScanToStopThenRuns) {
   // No order it clears is written after it: the scan stops first, then the statement and a
   // scan of what is left.
   // (The timer runs again before it: a box it opened would let the ticks go on.)
-  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"timer on", "run " + ClearAllPending("N", "1"), headers_},
+  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"timer on", headers_, "run " + ClearAllPending("N", "1"), headers_},
                        Order("1", "A1"), Order("2", "A2"), Order("3", "A3")}));
 }
 
