@@ -13,15 +13,15 @@ namespace {
 std::string LineEndMissing(const std::string& path) {
   UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  LARGE_INTEGER size{};
-  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart == 0) return "";
-  LARGE_INTEGER last{};
-  last.QuadPart = size.QuadPart - 1;
+  if (!file) return "";
+  // One byte back from the end, as a 64-bit distance; an empty file has none to read.
+  LONG high = -1;
+  SetLastError(NO_ERROR);  // a position whose low half is all ones is told apart from a failure
+  if (SetFilePointer(file.get(), -1, &high, FILE_END) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
+    return "";
   char byte = 0;
   DWORD got = 0;
-  if (!SetFilePointerEx(file.get(), last, nullptr, FILE_BEGIN) || !ReadFile(file.get(), &byte, 1, &got, nullptr) ||
-      got != 1)
-    return "";
+  if (!ReadFile(file.get(), &byte, 1, &got, nullptr) || got != 1) return "";
   return byte == '\n' ? "" : byte == '\r' ? "\n" : "\r\n";
 }
 
