@@ -114,8 +114,15 @@ void Bridge::ClearAll() {
   }
   if (!ClaimMachine()) return;
   // A cleared order gets no bag, so each is named in the log, once the statement has worked. (A
-  // header inserted in the moment between the two is cleared unnamed; the count says so.)
-  const std::vector<OrderOutcome> orders = OrdersToClear();
+  // header inserted in the moment between the two is cleared without a line of its own.) The
+  // button is the staff's way out of a backlog the scans cannot get through, so a list that cannot
+  // be read does not stop it.
+  std::vector<OrderOutcome> orders;
+  try {
+    orders = OrdersToClear();
+  } catch (const std::exception& error) {
+    log_.Write(std::string("清空全部前無法列出訂單: ") + error.what());
+  }
   const long cleared = engine_.Run(ClearAllPending(view_.FamilyCode(), view_.MachineNumber()));
   for (const OrderOutcome& order : orders) log_.Order(order);
   log_.Write(Format("清空全部 機台=%s 清除 %ld 筆", view_.MachineNumber().c_str(), cleared));
@@ -131,6 +138,7 @@ std::vector<OrderOutcome> Bridge::OrdersToClear() {
     OrderOutcome order;
     order.kind = OrderOutcome::Kind::kCleared;
     order.sn = headers->Text("SN");
+    if (!record_.FileName(order.sn).empty()) continue;
     order.dno = headers->Text("DNO");
     order.machineNumber = view_.MachineNumber();
     orders.push_back(order);

@@ -63,6 +63,7 @@ class Bridge {
         view_(view),
         claims_(claims),
         log_(log),
+        record_(record),
         scanner_(engine, files, clock, view, record) {}
 
   OperatingState State() const { return state_; }
@@ -95,7 +96,9 @@ class Bridge {
   // False, with the waiting list and (once per other copy) a box saying which, when another
   // running copy serves this machine or export folder: then nothing is scanned or marked here.
   bool ClaimMachine();
-  // The pending orders the clear-all statement is about to mark, each told as cleared.
+  // The pending orders the clear-all statement is about to mark without a file, each told as
+  // cleared. Orders in flight are left out: the machine may have their files, and the scan after
+  // the statement tells what became of each.
   std::vector<OrderOutcome> OrdersToClear();
   void EnterPaused(const std::string& cause);
   void EnterRunning(const std::string& cause);
@@ -105,6 +108,7 @@ class Bridge {
   BridgeView& view_;
   MachineClaims& claims_;
   DailyLog& log_;
+  const OrderRecord& record_;
   std::string holderShown_;  // the other copy the last box named
   Scanner scanner_;
   OperatingState state_ = OperatingState::kDisconnected;

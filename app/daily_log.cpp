@@ -48,7 +48,10 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
       text += "清空全部,標記為已處理,未輸出檔案";
       break;
     case OrderOutcome::Kind::kGone:
-      text += o.file.empty() ? "已不在待處理,未交給包藥機,暫存檔已刪除" : "已不在待處理,檔案先前已交給包藥機 檔案=" + o.file;
+      text += "已不在待處理,檔案先前已交給包藥機 檔案=" + o.file;
+      break;
+    case OrderOutcome::Kind::kWithdrawn:
+      text += "已不在待處理,未交給包藥機,暫存檔已刪除";
       break;
     case OrderOutcome::Kind::kFailed:
       text += "失敗,掃描中止" + std::string(o.file.empty() ? "" : " 檔案=" + o.file) + " 訊息=" + o.message;

@@ -17,7 +17,9 @@ class MachineClaims {
 };
 
 // The machine number as the database compares it with FLAG3, for claiming: SQL Server counts
-// blanks at the end of a text for nothing, and a hospital's collation ignores the case of
-// letters. So "1 " typed in the box and "1" read from the settings reach the same orders, and
-// must be the same claim, or two copies would both write every one of them.
+// blanks at the end of a text for nothing, and a hospital's collation ignores the case and the
+// width of letters. So "1 " typed in the box, "１" typed through a Chinese input method and "1"
+// read from the settings reach the same orders, and must be the same claim, or two copies would
+// both write every one of them. On a database that tells them apart, two such copies are one
+// claim too: one is refused and says which copy serves the machine, which is safe.
 std::string MachineKey(const std::string& machine);

@@ -17,7 +17,8 @@ struct OrderOutcome {
     kFailed,     // the scan ended at it (the connection, the folder or the record failed)
     kCleared,    // marked by the clear-all button: no file, no bag
     kGone,       // in flight, then no longer pending (marked before a restart, or by the hospital):
-                 // forgotten, with the file the machine had (`file`) or none
+                 // forgotten; the machine had its file (`file`)
+    kWithdrawn,  // the same, the machine never had its file: its staged file is removed
   };
   Kind kind = Kind::kMarked;
   std::string sn;

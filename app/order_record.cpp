@@ -247,9 +247,14 @@ void OrderRecord::Forget(const std::string& sn) {
 std::vector<OrderRecord::Forgotten> OrderRecord::KeepOnlyPending(const std::string& query,
                                                                   const std::set<std::string>& pendingSns) {
   std::vector<Forgotten> gone;
-  for (const auto& [sn, order] : orders_)
-    if ((order.query.empty() || order.query == query) && !pendingSns.count(sn) && (order.placed || RemoveStaged(order)))
-      gone.push_back({sn, order.placed ? order.final : ""});
+  for (const auto& [sn, order] : orders_) {
+    if ((!order.query.empty() && order.query != query) || pendingSns.count(sn)) continue;
+    // Written and not known placed (a start or a rename that failed after the file was renamed):
+    // a staged file gone from a folder that answers was renamed, as Place counts it.
+    const bool delivered = order.placed || (!order.final.empty() && fileSystem_.FileState(order.staged) ==
+                                                                          FileSystem::Presence::kAbsent);
+    if (delivered || RemoveStaged(order)) gone.push_back({sn, order.final, delivered, order.query});
+  }
   for (const Forgotten& order : gone) Forget(order.sn);
   return gone;
 }

@@ -84,7 +84,9 @@ class OrderRecord {
   // Returns the orders forgotten, so that what became of each can be told.
   struct Forgotten {
     std::string sn;
-    std::string file;  // the name the machine had it under; empty when it never had one
+    std::string final;   // the name its file was given or was to have; empty when never written
+    bool delivered;      // the machine had the file (its staged file renamed)
+    std::string query;   // the header query that found it; empty for a record of an older version
   };
   std::vector<Forgotten> KeepOnlyPending(const std::string& query, const std::set<std::string>& pendingSns);
 

@@ -129,11 +129,12 @@ void Scanner::ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderRes
   for (const OrderRecord::Forgotten& order :
        record_.KeepOnlyPending(QueryKey(settings.family, settings.machineNumber), pending)) {
     OrderOutcome outcome;
-    outcome.kind = OrderOutcome::Kind::kGone;
+    outcome.kind = order.delivered ? OrderOutcome::Kind::kGone : OrderOutcome::Kind::kWithdrawn;
     outcome.sn = order.sn;
-    outcome.dno = OrderNumberOfExchangeFile(order.file);
-    outcome.machineNumber = settings.machineNumber;
-    outcome.file = order.file;
+    outcome.dno = OrderNumberOfExchangeFile(order.final);
+    // An order of an older record kept no query: which machine it was for is not known.
+    outcome.machineNumber = order.query.empty() ? "?" : settings.machineNumber;
+    outcome.file = order.final;
     view_.OrderDone(outcome);
   }
 }

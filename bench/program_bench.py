@@ -223,6 +223,15 @@ def run_floor(table, orders, work, args, window=False):
     return stages, per_order_ms(stages, machine, args.timing)
 
 
+def line_written(path):
+    """The file holds a whole line: it is made before its line is written into it."""
+    try:
+        with open(path, "rb") as f:
+            return f.read().endswith(b"\n")
+    except FileNotFoundError:
+        return False
+
+
 def run_program(table, orders, work, args):
     """The program's stage times and its time per order."""
     export = tempfile.mkdtemp(dir=work)
@@ -240,7 +249,7 @@ def run_program(table, orders, work, args):
         # runs would load the database the program is writing to, which the floor's run does not
         # have: on SQLite each count holds a read lock that the program's next commit waits for.
         deadline = time.time() + 900
-        while not os.path.exists(stages):
+        while not line_written(stages):
             if time.time() > deadline:
                 raise SystemExit("the program did not handle %d orders in time" % orders)
             time.sleep(0.1)

@@ -389,6 +389,33 @@ TEST_F(BridgeTest, ClearAllMarksEverythingThenScans) {
   EXPECT_LT(second, count);
 }
 
+// An order in flight is not told cleared: the machine may have its file. The scan after the
+// statement tells its fate. A list that cannot be read does not stop the clear-all: it is the
+// staff's way out of a backlog the scans cannot get through.
+TEST_F(BridgeTest, ClearAllTellsNoOrderInFlightClearedAndNeedsNoList) {
+  ToRunning();
+  AddPendingOrder("1", "A1");
+  engine.refused = {MarkHeaderHandled("1")};
+  EXPECT_THROW(bridge.Tick(), Error);  // its file placed, its marking refused
+  engine.refused.clear();
+  engine.results[HeaderQuery("N", "1")].clear();
+  AddPendingOrder("1", "A1");
+  AddPendingOrder("2", "A2");
+  window.outcomes.clear();
+  logFolder.days.clear();
+  bridge.ClearAll();
+  const std::string text = logFolder.All();
+  EXPECT_EQ(text.find("SN=1 DNO=A1 機台=1 清空全部"), std::string::npos);
+  EXPECT_NE(text.find("SN=2 DNO=A2 機台=1 清空全部"), std::string::npos);
+
+  engine.openError = "row 7: invalid character value";
+  log.clear();
+  logFolder.days.clear();
+  EXPECT_NO_THROW(bridge.ClearAll());
+  EXPECT_TRUE(Logged("run " + ClearAllPending("N", "1")));
+  EXPECT_NE(logFolder.All().find("清空全部前無法列出訂單: row 7: invalid character value"), std::string::npos);
+}
+
 // A second installation for a machine or folder another running copy serves: it neither scans
 // nor clears, says which copy serves it once however many ticks find it so, and takes over once
 // that copy has gone.

@@ -77,7 +77,8 @@ TEST(DailyLogTest, WhatBecameOfAnOrder) {
       {{OrderOutcome::Kind::kGone, "4", "D", "1", "Z:\\o\\D_120000.txt"},
        "訂單 SN=4 DNO=D 機台=1 已不在待處理,檔案先前已交給包藥機 檔案=Z:\\o\\D_120000.txt"},
       {{OrderOutcome::Kind::kCleared, "6", "F", "2"}, "訂單 SN=6 DNO=F 機台=2 清空全部,標記為已處理,未輸出檔案"},
-      {{OrderOutcome::Kind::kGone, "5", "", "1", ""}, "訂單 SN=5 DNO= 機台=1 已不在待處理,未交給包藥機,暫存檔已刪除"},
+      {{OrderOutcome::Kind::kWithdrawn, "5", "E", "1", "Z:\\o\\E_120000.txt"},
+       "訂單 SN=5 DNO=E 機台=1 已不在待處理,未交給包藥機,暫存檔已刪除"},
   };
   for (const Case& c : cases) EXPECT_EQ(OrderOutcomeText(c.outcome), c.text);
 }

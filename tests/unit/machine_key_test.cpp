@@ -22,6 +22,15 @@ TEST(MachineKeyTest, TheSpellingsTheDatabaseTakesForOneMachine) {
       // A trail byte that is a letter belongs to its character: A441 and A461 are two characters.
       {"\xA4\x41", "\xA4\x61", false},
       {"\xA4\x41 ", "\xA4\x41", true},
+      // Full-width forms, as a Chinese input method types them; a collation that ignores width
+      // takes them for their ASCII letters.
+      {"1", "\xA2\xB0", true},         // １
+      {"1", "1\xA1\x40", true},        // a full-width blank after it
+      {"10", "\xA2\xB0\xA2\xAF", true},  // １０
+      {"A", "\xA2\xCF", true},         // Ａ
+      {"z", "\xA3\x43", true},         // ｚ
+      {"v", "\xA2\xFE", true},         // ｖ
+      {"1", "\xA2\xB1", false},        // ２
   };
   for (const Case& c : cases)
     EXPECT_EQ(MachineKey(c.a) == MachineKey(c.b), c.same) << "'" << c.a << "' and '" << c.b << "'";

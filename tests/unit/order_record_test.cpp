@@ -165,22 +165,32 @@ TEST(OrderRecordTest, TwoDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
 TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile) {
   Console console;
   OrderRecord record = console.Started();
-  for (const char* sn : {"1", "3", "4"}) {
+  for (const char* sn : {"1", "3", "4", "5"}) {
     const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
     record.FileBegun(sn, paths.staged, kQuery);
     console.files.StageJvmFile(paths, "x");
     record.FileWritten(sn, paths.final);
-    if (std::string(sn) != "4") record.Place(sn);  // 4 is left staged: its name was taken
+    if (std::string(sn) == "1" || std::string(sn) == "3") record.Place(sn);  // 4 and 5: their names were taken
   }
+  // 5 was renamed after all, by a rename that reported a failure: its staged file is gone.
+  console.fileSystem.files.erase(StagingFileName(kFolder, "5"));
   // another machine number, typed in for a while
   EXPECT_TRUE(record.KeepOnlyPending(QueryKey("N", "2"), {}).empty());
-  EXPECT_EQ(record.InFlight(), 3u);
+  EXPECT_EQ(record.InFlight(), 4u);
   const std::vector<OrderRecord::Forgotten> forgotten = record.KeepOnlyPending(kQuery, {"3"});
-  ASSERT_EQ(forgotten.size(), 2u);  // each told with the file the machine had, or none
-  EXPECT_EQ(forgotten[0].sn, "1");
-  EXPECT_EQ(forgotten[0].file, console.files.PathsFor(kFolder, "A1", "1").final);
-  EXPECT_EQ(forgotten[1].sn, "4");
-  EXPECT_EQ(forgotten[1].file, "");
+  // Each told with its file's name and whether the machine had it.
+  struct Told {
+    std::string sn, final;
+    bool delivered;
+  };
+  std::vector<Told> told;
+  for (const auto& order : forgotten) told.push_back({order.sn, order.final, order.delivered});
+  ASSERT_EQ(told.size(), 3u);
+  for (size_t i = 0; i < told.size(); ++i) {
+    const std::string sn = told[i].sn;
+    EXPECT_EQ(told[i].final, console.files.PathsFor(kFolder, "A" + sn, sn).final);
+    EXPECT_EQ(told[i].delivered, sn != "4") << sn;
+  }
   EXPECT_FALSE(record.Written("1"));  // marked meanwhile: placed again, it is a new order
   EXPECT_TRUE(record.Written("3"));
   EXPECT_FALSE(record.Written("4"));  // cleared before the machine saw it
