@@ -4,6 +4,7 @@ folder, starts it under Wine, and works it through korva-driver the way a user w
 Texts are compared as code page 950 bytes, exactly as the program holds them."""
 import os
 import shutil
+import sys
 import subprocess
 import tempfile
 import time
@@ -227,6 +228,14 @@ class Program:
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
+    def print_log_tail(self, lines=60):
+        """The last lines of the program's daily logs, to the test's output."""
+        folder = os.path.join(self.folder, "log")
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            with open(os.path.join(folder, name), "rb") as f:
+                tail = f.read().decode("cp950", "replace").splitlines()[-lines:]
+            sys.stderr.write("\n== %s, last %d lines\n%s\n" % (os.path.join(folder, name), len(tail), "\n".join(tail)))
+
 
 class ProgramTestCase(unittest.TestCase):
     """Skips, with the reason, when the display and Wine prefix of scripts/test are missing."""
@@ -237,9 +246,17 @@ class ProgramTestCase(unittest.TestCase):
         self.programs = []
 
     def tearDown(self):
+        failed = self._failed()
         for program in self.programs:
             program.stop()
+            if failed:
+                program.print_log_tail()
             program.remove()
+
+    def _failed(self):
+        """The test body failed or raised: its programs' daily logs say what they saw."""
+        result = self._outcome.result
+        return any(test is self for test, _ in result.failures + result.errors)
 
     def wait_for(self, condition, what, seconds=15):
         deadline = time.time() + seconds
