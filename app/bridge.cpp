@@ -135,13 +135,9 @@ std::vector<OrderOutcome> Bridge::OrdersToClear() {
   std::vector<OrderOutcome> orders;
   const std::unique_ptr<OrderResult> headers = engine_.Open(HeaderQuery(view_.FamilyCode(), view_.MachineNumber()));
   for (; !headers->AtEnd(); headers->Next()) {
-    OrderOutcome order;
-    order.kind = OrderOutcome::Kind::kCleared;
-    order.sn = headers->Text("SN");
-    if (!record_.FileName(order.sn).empty()) continue;
-    order.dno = headers->Text("DNO");
-    order.machineNumber = view_.MachineNumber();
-    orders.push_back(order);
+    const std::string sn = headers->Text("SN");
+    if (!record_.Written(sn))
+      orders.push_back({OrderOutcome::Kind::kCleared, sn, headers->Text("DNO"), view_.MachineNumber()});
   }
   return orders;
 }

@@ -3,6 +3,13 @@
 
 #include "base/text.h"
 
+namespace {
+
+// The end of every exchange file's name after its order number and "_".
+constexpr size_t kTimeAndExtension = sizeof("HHNNSS.txt") - 1;
+
+}  // namespace
+
 std::string ExchangeFileName(const std::string& folder, const std::string& dno, const LocalTime& time) {
   return folder + "\\" + dno + "_" + Format("%02d%02d%02d", time.hour, time.minute, time.second) + ".txt";
 }
@@ -12,24 +19,15 @@ std::string StagingFileName(const std::string& folder, const std::string& sn) {
 }
 
 std::string ExchangeFileNameAt(const std::string& final, const LocalTime& time) {
-  constexpr size_t kTimeAndExtension = sizeof("HHNNSS.txt") - 1;
   if (final.size() < kTimeAndExtension) return final;
   return final.substr(0, final.size() - kTimeAndExtension) +
          Format("%02d%02d%02d", time.hour, time.minute, time.second) + ".txt";
 }
 
 std::string OrderNumberOfExchangeFile(const std::string& path) {
-  // The name starts after the last backslash that is a character of its own: a Big5 character's
-  // trail byte may be a backslash too.
-  size_t nameStart = 0;
-  for (size_t at = 0, next = 0; at < path.size(); at = next) {
-    next = NextCharacter(path, at);
-    if (next == at + 1 && path[at] == '\\') nameStart = next;
-  }
-  constexpr size_t kTimeAndExtension = sizeof("_HHNNSS.txt") - 1;
-  const std::string name = path.substr(nameStart);
-  if (name.size() <= kTimeAndExtension || name[name.size() - kTimeAndExtension] != '_') return "";
-  return name.substr(0, name.size() - kTimeAndExtension);
+  const std::string name = SplitPath(path).fileName;
+  if (name.size() <= kTimeAndExtension + 1 || name[name.size() - kTimeAndExtension - 1] != '_') return "";
+  return name.substr(0, name.size() - kTimeAndExtension - 1);
 }
 
 bool IsSafeFileNamePart(const std::string& dno) {

@@ -128,14 +128,10 @@ void Scanner::ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderRes
   // marked by someone else meanwhile, has no other line in the log.
   for (const OrderRecord::Forgotten& order :
        record_.KeepOnlyPending(QueryKey(settings.family, settings.machineNumber), pending)) {
-    OrderOutcome outcome;
-    outcome.kind = order.delivered ? OrderOutcome::Kind::kGone : OrderOutcome::Kind::kWithdrawn;
-    outcome.sn = order.sn;
-    outcome.dno = OrderNumberOfExchangeFile(order.final);
     // An order of an older record kept no query: which machine it was for is not known.
-    outcome.machineNumber = order.query.empty() ? "?" : settings.machineNumber;
-    outcome.file = order.final;
-    view_.OrderDone(outcome);
+    view_.OrderDone({order.delivered ? OrderOutcome::Kind::kGone : OrderOutcome::Kind::kWithdrawn, order.sn,
+                     OrderNumberOfExchangeFile(order.final), order.query.empty() ? "?" : settings.machineNumber,
+                     order.final});
   }
 }
 
