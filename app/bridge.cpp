@@ -19,6 +19,11 @@ void Bridge::StartPause(const std::string& cause) {
   }
   switch (state_) {
     case OperatingState::kDisconnected:
+      if (const std::string refusal = view_.StartRefusal(); !refusal.empty()) {
+        log_.Write("不啟用: " + refusal);
+        view_.ShowMessage(refusal);
+        return;
+      }
       // Ticks go on while a box of the connect is open, and one of them may reconnect: what
       // is done afterwards is decided by the state then, never by the state before the box.
       if (!view_.ConnectForStart()) {
@@ -61,6 +66,7 @@ void Bridge::RunDeferred() {
 
 void Bridge::EnterPaused(const std::string& cause) {
   state_ = OperatingState::kPaused;
+  view_.KeepAwake(false);
   log_.Write("狀態 停滯 (" + cause + ")");
   view_.SetStatusCaption("停滯狀態");
   view_.SetStartButtonCaption("啟用");
@@ -71,6 +77,7 @@ void Bridge::EnterPaused(const std::string& cause) {
 
 void Bridge::EnterRunning(const std::string& cause) {
   state_ = OperatingState::kRunning;
+  view_.KeepAwake(true);
   const std::string caption = "執行狀態 機台:" + view_.MachineNumber();
   log_.Write("狀態 執行 機台=" + view_.MachineNumber() + " 輸出位置=" + view_.ExportDir() + " (" + cause + ")");
   view_.SetStatusCaption(caption);
@@ -131,6 +138,13 @@ void Bridge::ClearAll() {
   if (!refusal.empty()) throw Error(refusal);
 }
 
+void Bridge::ShowOnlyLine(const std::string& line) {
+  view_.ClearWaitingList();
+  view_.AddWaitingLine(line);
+  view_.EndWaitingList();
+  view_.SetClearAllEnabled(false);
+}
+
 std::vector<OrderOutcome> Bridge::OrdersToClear() {
   std::vector<OrderOutcome> orders;
   const std::unique_ptr<OrderResult> headers = engine_.Open(HeaderQuery(view_.FamilyCode(), view_.MachineNumber()));
@@ -143,15 +157,21 @@ std::vector<OrderOutcome> Bridge::OrdersToClear() {
 }
 
 bool Bridge::ClaimMachine() {
-  const std::string holder = claims_.Claim(view_.FamilyCode(), view_.MachineNumber(), view_.ExportDir());
+  std::string holder;
+  try {
+    holder = claims_.Claim(view_.FamilyCode(), view_.MachineNumber(), view_.ExportDir());
+  } catch (const std::exception& error) {
+    // The claim itself failed: this copy cannot know that it is the machine's only one, so it
+    // neither scans nor clears, and says what failed (the error box and its log line follow),
+    // never that another copy serves the machine.
+    ShowOnlyLine(error.what());
+    throw;
+  }
   if (holder.empty()) {
     holderShown_.clear();
     return true;
   }
-  view_.ClearWaitingList();
-  view_.AddWaitingLine(kServedElsewhereLine + holder);
-  view_.EndWaitingList();
-  view_.SetClearAllEnabled(false);
+  ShowOnlyLine(kServedElsewhereLine + holder);
   // Said once: ticks go on while the box is open and find the same copy.
   if (holder != std::exchange(holderShown_, holder)) {
     log_.Write("不處理訂單: 機台或輸出位置已由另一個程式服務 " + holder);
@@ -186,6 +206,7 @@ std::string Bridge::ScanFamily() {
   log_.Write("連線中斷: " + scanner_.HeaderError());
   engine_.DropConnection();
   state_ = OperatingState::kDisconnected;
+  view_.KeepAwake(false);
   // Said at once, so the window never reads Running while nothing is written, even when the
   // start action below cannot try to reconnect.
   view_.SetStatusCaption("斷線狀態");

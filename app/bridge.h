@@ -29,6 +29,9 @@ class BridgeView : public ScanView {
   virtual std::string ExportDir() const = 0;
   virtual std::string ServerName() const = 0;
 
+  // Why the bridge cannot start on this console now (its own folder cannot be written, say), in
+  // words that say what to do; "" when it can.
+  virtual std::string StartRefusal() = 0;
   // Connect and save as the start button runs it. False when it did not connect: it has told
   // the user why (or opened the settings for a first installation).
   virtual bool ConnectForStart() = 0;
@@ -42,6 +45,10 @@ class BridgeView : public ScanView {
   virtual void SetTrayStatusCaption(const std::string& text) = 0;
   virtual void SetNoteVisible(bool visible) = 0;
   virtual void SetLowerPanelVisible(bool visible) = 0;
+
+  // Running: the console must not sleep while orders are to be packed. Otherwise its power plan
+  // decides.
+  virtual void KeepAwake(bool awake) = 0;
 
   // Starting a running timer changes nothing; starting a stopped one counts a full interval.
   virtual void StartTimer() = 0;
@@ -95,7 +102,10 @@ class Bridge {
   void RunDeferred();
   // False, with the waiting list and (once per other copy) a box saying which, when another
   // running copy serves this machine or export folder: then nothing is scanned or marked here.
+  // Throws, with the waiting list saying why, when the claim can be neither made nor found held.
   bool ClaimMachine();
+  // The waiting list holds `line` alone, and nothing can be cleared.
+  void ShowOnlyLine(const std::string& line);
   // The pending orders the clear-all statement is about to mark without a file, each told as
   // cleared. Orders in flight are left out: the machine may have their files, and the scan after
   // the statement tells what became of each.

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "ui/application.h"
 #include "ui/owner_draw.h"
+#include "win32/console_win32.h"
 #include "win32/file_system_win32.h"
 
 namespace {
@@ -33,6 +34,7 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
       folderPicture_ = std::make_unique<Picture>("CLOSEDFOLDER");
       controls_.Build(Handle());
+      status_.RefuseStartWhen([this] { return ProgramFolderRefusal(); });
       lock_.Attach();
       // The commands that open a box or change the connection wait for a scan under way.
       lock_.RunCommandsBy([this](std::function<void()> command) { core_.Operation().WhenNoScan(command); });
@@ -110,18 +112,20 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         core_.Operation().StopScan();
         return 0;
       }
-      FormCloseQuery();  // a failed save throws past this and the window stays
+      FormCloseQuery(true);
       DestroyWindow(Handle());
       return 0;
     case WM_QUERYENDSESSION:
-      // Log-off or shutdown: the settings are saved as on a close; a failed save says no.
-      return ReportErrors([this] { FormCloseQuery(); });
+      // Log-off or shutdown: the settings are saved as on a close, and the answer is always yes.
+      FormCloseQuery(false);
+      return TRUE;
     case WM_ENDSESSION:
       // The session ends once this returns, perhaps with a scan under way below: it must not
       // begin another order that the end could cut between its file and its marking.
       if (wParam) core_.Operation().StopScan();
       return 0;
     case WM_DESTROY:
+      KeepConsoleAwake(false);
       core_.Log().Write("程式結束");
       core_.Log().Flush();
       App().logEvent = nullptr;
@@ -142,12 +146,21 @@ void MainBag::FormCreate() {
   PathParts exe = SplitPath(ExecutablePath());
   const std::string& programDir = exe.directory;
   // Known before anything can fail, so that closing after a failed start-up still saves there.
+  programDir_ = programDir;
   settings_.UseFile(programDir + kSettingsFileName);
   platform_.logFolder.Use(programDir + "log", exe.fileName.substr(0, exe.fileName.rfind('.')));
   status_.LogTo(core_.Log());
   App().logEvent = [this](const std::string& text) { core_.Log().Write(text); };
+  // Said once, at once, in words IT can act on: otherwise every later step fails on its own, one
+  // box at a time, and the window still looks as if it could pack.
+  const std::string refusal = ProgramFolderRefusal();
+  if (!refusal.empty()) ShowMessageDialog(refusal);
+  const bool writable = refusal.empty();
   try {
-    SelectFamily(UpperAscii(exe.fileName), programDir, family_, EnsureDirectory);
+    // A family folder that cannot be made costs nothing here: the box above said why, and the
+    // bridge does not start until the folder can be written.
+    SelectFamily(UpperAscii(exe.fileName), programDir, family_,
+                 writable ? EnsureDirectory : [](const std::string&) {});
   } catch (...) {
     ShowFamilyLabel();
     throw;
@@ -170,6 +183,8 @@ void MainBag::FormCreate() {
   // then writes no file at all (each scan tries again, and says why) rather than files it cannot
   // account for.
   platform_.recordFile.UsePath(programDir + RecordFileName(exe.fileName));
+  // Read by the first Running scan instead, once the folder lets it be opened.
+  if (!writable) return;
   const OrderRecord::Recovery recovery = core_.Record().Recover();
   std::string found = Format("訂單紀錄 %s: 進行中 %lu 筆", platform_.recordFile.Name().c_str(), static_cast<unsigned long>(recovery.inFlight));
   for (const std::string& file : recovery.removed) found += " 移除未完成檔=" + file;
@@ -195,7 +210,30 @@ void MainBag::FormActivate() {
   }
 }
 
-void MainBag::FormCloseQuery() { settings_.Save(); }
+void MainBag::FormCloseQuery(bool personAsked) {
+  try {
+    settings_.Save();
+  } catch (const std::exception& error) {
+    // Closing never fails on it: a window that cannot close would also refuse the console's
+    // shutdown. Said once; a log-off has nobody to answer a box, so only the log hears it then.
+    const std::string text = "設定未能儲存到\r\n" + programDir_ + kSettingsFileName + "\r\n(" + error.what() +
+                             ")\r\n這次更改的設定不會保留; 程式仍然結束";
+    if (personAsked)
+      ShowMessageDialog(text);
+    else
+      core_.Log().Write(text);
+  }
+}
+
+std::string MainBag::ProgramFolderRefusal() const {
+  if (programDir_.empty()) return "";  // not known: start-up failed before, and said why
+  const WriteRefusal refusal = CannotWriteIn(programDir_, programDir_ + kSettingsFileName);
+  if (refusal.path.empty()) return "";
+  return "本程式無法寫入自己的資料夾, 所以不會啟用, 也不會處理任何訂單:\r\n" + refusal.path + "\r\n(" +
+         refusal.why + ")\r\n\r\n設定檔、訂單紀錄和日誌都寫在資料夾 " + programDir_ +
+         "\r\n請資訊人員讓使用者(Users)在此資料夾有「修改」權限, 或把整個程式資料夾移到使用者可以寫入的地方 "
+         "(例如 C:\\KORVA, 不要放在 Program Files 之下)。";
+}
 
 void MainBag::OnCommand(int id, int code) {
   if (settings_.OnCommand(id, code) || code != BN_CLICKED) return;

@@ -31,7 +31,11 @@ class MainBag : public Window {
   // Events, named after what raises them.
   void FormCreate();
   void FormActivate();
-  void FormCloseQuery();  // throws when the settings cannot be saved, which stops the close
+  // Saves the settings; a save that fails is said (in a box when a person closes, in the log at a
+  // log-off) and the close goes on.
+  void FormCloseQuery(bool personAsked);
+  // Why the bridge may not start: the program's own folder cannot be written. "" when it can.
+  std::string ProgramFolderRefusal() const;
   void OnCommand(int id, int code);
   void Timer1Timer();
   void SpeedButton5Click();  // the folder chooser
@@ -60,6 +64,7 @@ class MainBag : public Window {
   };
 
   std::string identity_;
+  std::string programDir_;  // with its final backslash
   MainBagControls controls_;
   TrayIcon tray_;  // TrayIcon1 with PopupMenu1
   HWND lastFocus_ = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/application.h"
 #include "ui/control_ids.h"
 #include "ui/owner_draw.h"
+#include "win32/folders_win32.h"
 
 namespace {
 
@@ -107,6 +108,10 @@ bool SelectDir::ShowModal(HWND owner) {
   EnableWindow(owner, FALSE);
   owner_ = owner;
   open_ = true;
+  // The list moves by moving the program's working directory; once closed, the working directory
+  // is put back, so that no folder on a share stays held open by the program, and a relative
+  // export folder keeps its meaning.
+  const std::string workingDirectory = CurrentDirectory();
   // Positioned before it shows, so it opens on the folder instead of moving there in view.
   FormActivate();
   ShowWindow(Handle(), SW_SHOW);
@@ -127,6 +132,7 @@ bool SelectDir::ShowModal(HWND owner) {
   }
   open_ = false;
   owner_ = nullptr;
+  SetCurrentDirectoryA(workingDirectory.c_str());
   if (!closed || !IsWindow(owner)) return false;
   SetForegroundWindow(owner);
   return true;

@@ -9,6 +9,7 @@
 #include "app/family.h"
 #include "ui/main_bag_controls.h"
 #include "ui/window.h"
+#include "win32/console_win32.h"
 
 // Before the last check, in red, while the daily log cannot be written.
 inline const std::string kLogFailingNote = "日誌無法寫入!  ";
@@ -43,6 +44,9 @@ class StatusView : public BridgeView {
   std::string MachineNumber() const override { return machineNumber_; }
   std::string ExportDir() const override { return exportDir_; }
   std::string ServerName() const override { return controls_.Text(kEdit1); }
+  std::string StartRefusal() override { return startRefusal_ ? startRefusal_() : ""; }
+  // Asked before every start from Disconnected.
+  void RefuseStartWhen(std::function<std::string()> refusal) { startRefusal_ = std::move(refusal); }
   bool ConnectForStart() override { return connectForStart_(); }
   void ShowMessage(const std::string& text) override;
   bool ErrorBoxOpen() const override;
@@ -51,6 +55,7 @@ class StatusView : public BridgeView {
   void SetTrayStatusCaption(const std::string& text) override { trayStatusCaption_ = text; }
   void SetNoteVisible(bool visible) override { controls_.Show(kLabel4, visible); }
   void SetLowerPanelVisible(bool visible) override { controls_.Show(kPanel4, visible); }
+  void KeepAwake(bool awake) override { KeepConsoleAwake(awake); }
   void StartTimer() override;
   void StopTimer() override;
   void ClearWaitingList() override;
@@ -78,6 +83,7 @@ class StatusView : public BridgeView {
   const Family& family_;
   const std::string& linkField_;
   std::function<bool()> connectForStart_;
+  std::function<std::string()> startRefusal_;
   DailyLog* log_ = nullptr;
   std::string machineNumber_;
   std::string exportDir_;

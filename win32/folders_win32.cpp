@@ -93,7 +93,10 @@ std::vector<DriveEntry> ListDrives() {
       case DRIVE_RAMDISK: kind = DriveKind::kRamDisk; break;
       default: continue;
     }
-    const std::string label = kind == DriveKind::kRemovable ? "" : VolumeLabel(root);
+    // A removable drive is not read, and neither is a network drive's label: a share that does
+    // not answer holds the call, and the window with it, for tens of seconds. A network drive
+    // shows its remote name, read from the system's own list of connections.
+    const std::string label = kind == DriveKind::kRemovable || kind == DriveKind::kRemote ? "" : VolumeLabel(root);
     const std::string remote = kind == DriveKind::kRemote ? RemoteName(letter) : "";
     drives.push_back({letter, kind, DriveItemText(letter, kind, label, remote)});
   }

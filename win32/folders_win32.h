@@ -30,5 +30,6 @@ struct DriveEntry {
   DriveKind kind;
   std::string text;  // as the drive box shows it
 };
-// Every drive the system has, a to z, by type; a removable drive is not read.
+// Every drive the system has, a to z, by type; neither a removable drive nor a network drive is
+// read.
 std::vector<DriveEntry> ListDrives();

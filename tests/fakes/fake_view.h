@@ -22,6 +22,7 @@ class FakeView : public BridgeView {
   std::string ExportDir() const override { return exportDir; }
   std::string ServerName() const override { return server; }
 
+  std::string StartRefusal() override { return startRefusal; }
   bool ConnectForStart() override {
     log.push_back("connect");
     if (onConnect) onConnect();  // what happens while its box is open
@@ -36,6 +37,7 @@ class FakeView : public BridgeView {
   void SetTrayStatusCaption(const std::string& text) override { trayCaption = text; }
   void SetNoteVisible(bool visible) override { noteVisible = visible; }
   void SetLowerPanelVisible(bool visible) override { lowerPanelVisible = visible; }
+  void KeepAwake(bool on) override { awake = on; }
   void StartTimer() override {
     if (!timerRunning) log.push_back("timer on");
     timerRunning = true;
@@ -72,6 +74,7 @@ class FakeView : public BridgeView {
   std::string exportDir = "c:\\mps\\ocsdata";
   std::string server = "hissrv";
   bool connects = true;
+  std::string startRefusal;  // why the console cannot run the bridge, when the test says so
   bool errorBoxOpen = false;
 
   std::string statusCaption = "斷線狀態";
@@ -79,6 +82,7 @@ class FakeView : public BridgeView {
   std::string trayCaption = kTrayStatusAtStart;
   bool noteVisible = false;
   bool lowerPanelVisible = true;
+  bool awake = false;  // the console kept from sleeping
   bool timerRunning = false;
   std::vector<std::string> lines;
   bool waitingListOpen = false;

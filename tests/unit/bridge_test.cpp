@@ -75,9 +75,11 @@ class ScriptedEngine : public OrderEngine {
 struct FakeClaims : MachineClaims {
   std::string Claim(const std::string& family, const std::string& machine, const std::string& folder) override {
     claimed.push_back(family + " " + machine + " " + folder);
+    if (!failure.empty()) throw Error(failure);
     return holder;
   }
   std::string holder;  // another copy's path, or "" when this one may serve
+  std::string failure;  // why the claim could not be made at all
   std::vector<std::string> claimed;
 };
 
@@ -168,6 +170,36 @@ TEST_F(BridgeTest, AFailedConnectStaysDisconnected) {
     EXPECT_EQ(window.trayCaption, kTrayStatusAtStart);
     EXPECT_FALSE(window.timerRunning);
   }
+}
+
+// A console that cannot run the bridge (its program folder refuses writes, say) is told why, in
+// the log too, and nothing is connected, scanned or marked until it can.
+TEST_F(BridgeTest, AConsoleThatCannotRunTheBridgeIsToldWhyAndNothingStarts) {
+  AddPendingOrder("7", "A7");
+  window.startRefusal = "folder not writable";
+  bridge.StartPause();
+  EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_EQ(log, (std::vector<std::string>{"message folder not writable"}));
+  EXPECT_FALSE(window.timerRunning);
+  EXPECT_FALSE(window.awake);
+  EXPECT_NE(logFolder.All().find("不啟用: folder not writable"), std::string::npos);
+  window.startRefusal.clear();  // mended while the program stayed open
+  ToRunning();
+}
+
+// Only Running keeps the console from sleeping: paused or disconnected, its power plan decides.
+TEST_F(BridgeTest, TheConsoleIsKeptAwakeWhileRunningOnly) {
+  ToRunning();
+  EXPECT_TRUE(window.awake);
+  bridge.StartPause();
+  EXPECT_FALSE(window.awake);  // Paused
+  bridge.StartPause();
+  EXPECT_TRUE(window.awake);
+  engine.openError = "gone";
+  window.connects = false;
+  bridge.Tick();
+  ASSERT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_FALSE(window.awake);
 }
 
 TEST_F(BridgeTest, AMissingExportFolderOnlySaysSoInEveryState) {
@@ -435,6 +467,21 @@ TEST_F(BridgeTest, AMachineServedByAnotherCopyIsLeftToIt) {
   bridge.Tick();
   EXPECT_TRUE(Logged("file A7"));
   EXPECT_TRUE(Logged("run " + MarkHeaderHandled("7")));
+}
+
+// A claim that fails is a failure, said as such: nothing is scanned, marked or cleared, and
+// nothing reads as another copy serving the machine.
+TEST_F(BridgeTest, AClaimThatFailsStopsTheMachineAndSaysWhy) {
+  AddPendingOrder("7", "A7");
+  ToRunning();
+  claims.failure = "claim refused";
+  EXPECT_THROW(bridge.Tick(), Error);
+  EXPECT_THROW(bridge.ClearAll(), Error);
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"claim refused"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"timer off", "timer on"}));  // no statement, no file
+  claims.failure.clear();
+  bridge.Tick();
+  EXPECT_TRUE(Logged("file A7"));
 }
 
 // The window answers between the orders of a scan; what it is asked there must neither enter a
