@@ -124,11 +124,12 @@ class Program:
         with open(self.file("APinfo.ini"), "rb") as f:
             return f.read()
 
-    def start(self, wait_window=True, env=None):
+    def start(self, wait_window=True, env=None, stderr=None):
+        """`stderr`, a file, takes what Wine writes of the program (its relay trace, say)."""
         # The driver finds windows by class: another copy still open would answer instead.
         self._driver("gone", MAIN, "10000")
         self.proc = subprocess.Popen(["wine", self.path], cwd=self.folder, env={**os.environ, **(env or {})},
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=subprocess.DEVNULL, stderr=stderr or subprocess.DEVNULL)
         if wait_window:
             self.wait_window()
         return self
@@ -227,6 +228,15 @@ class Program:
 
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)
+
+    def log_text(self):
+        """The program's daily logs, day after day, as the bytes it wrote."""
+        folder = os.path.join(self.folder, "log")
+        text = b""
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
+            with open(os.path.join(folder, name), "rb") as f:
+                text += f.read()
+        return text
 
     def print_log_tail(self, lines=60):
         """The last lines of the program's daily logs, to the test's output."""

@@ -41,14 +41,14 @@ class BridgeTestCase(ProgramTestCase):
 
     # Starting the program as an installer would: the export folder set, and the connection
     # either entered on the first start (the data source) or already saved (the server kind).
-    def start_running(self, name="KORVAvsJVM.exe", link_mode=0, env=None, folder=None):
+    def start_running(self, name="KORVAvsJVM.exe", link_mode=0, env=None, folder=None, stderr=None):
         program = self.install(name, folder)
         self.program = program
         settings = "[KORVAvsJVM]\nexportDIR=%s\n藥品關連模式=%d\n" % (windows_path(self.export), link_mode)
         if isinstance(self.hospital, PostgresHospital):
             settings += "KORVASQL=%s\n" % self.hospital.socket
         program.write_settings(settings)
-        program.start(env={**self.hospital.env(), **(env or {})})
+        program.start(env={**self.hospital.env(), **(env or {})}, stderr=stderr)
         if isinstance(self.hospital, SqliteHospital):
             # No server yet: "啟用" opens the settings without the service code.
             program.show_page(2)

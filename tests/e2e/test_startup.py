@@ -1,9 +1,12 @@
 """Start-up and settings of the real program: the family picked by the installed name, the
 family folder, the settings file read at start and written on close, and the failures of both."""
 import os
+import shutil
+import subprocess
+import tempfile
 import unittest
 
-from korva import ProgramTestCase, big5, windows_path
+from korva import ProgramTestCase, big5, driver, windows_path
 
 DEFAULTS_AFTER = [
     "KORVASQL=", "KORVAACC=", "KORVAPW=", "DEFACC=1", "SNO=1", "exportDIR={export}",
@@ -136,24 +139,88 @@ class StartFailureTest(ProgramTestCase):
         self.assertIn(b"KORVASQL=\r\n", program.read_settings())
         self.assertIn(b"vLEFT=465\r\n", program.read_settings())
 
-    def test_refused_save_keeps_the_program_open_until_a_save_works(self):
+    def test_a_refused_save_is_said_and_never_keeps_the_program_open(self):
         program = self.install("KORVAvsJVM.exe")
+        settings = windows_path(program.file("APinfo.ini"))
         os.mkdir(program.file("APinfo.ini"))  # a folder where the file must go
-        program.start()
-        for attempt in range(2):
-            program.close()
-            box = program.message_box()
-            self.assertEqual(box["text"], big5("Unable to write to %s." % windows_path(program.file("APinfo.ini"))))
-            self.assertEqual(box["icon"], b"stop")
-            program.answer()
-            self.assertIsNone(program.proc.poll(), "the close must be abandoned (attempt %d)" % attempt)
-            program.wait_window()
+        program.start(wait_window=False)
+        # Said at start, naming the file: nothing the program saves would reach it.
+        box = program.message_box(20000)
+        self.assertIn(big5("本程式無法寫入自己的資料夾, 所以不會啟用") + b"", box["text"])
+        self.assertIn(big5(settings + "\r\n(File access denied)"), box["text"])
+        program.answer()
+        program.wait_window()
 
-        os.rmdir(program.file("APinfo.ini"))
+        # A log-off has nobody to answer a box: the log hears of it, and the answer is yes.
+        self.assertEqual(driver("logoff"), b"1\n")
+        self.assertTrue(program.no_message_box())
+        self.assertIsNone(program.proc.poll())  # Windows ends it after the answer; here it stays
+
+        # A person closing is told once what was not saved, and the program closes.
         program.close()
+        box = program.message_box()
+        self.assertTrue(box["text"].startswith(big5("設定未能儲存到\r\n" + settings + "\r\n(Unable to write to ")),
+                        box["text"])
+        program.answer()
         self.assertEqual(program.wait_exit(), 0)
-        self.assertIn(b"vHEIGHT=360\r\n", program.read_settings())
+        self.assertTrue(os.path.isdir(program.file("APinfo.ini")))
+        self.assertIn(big5("設定未能儲存到 / " + settings), program.log_text())
 
+
+class ConsoleRulesTest(ProgramTestCase):
+    """What Windows enforces on a console and Wine does not, made to bite where Wine can."""
+
+    def test_another_ansi_code_page_is_named_and_nothing_starts(self):
+        program = self.install("KORVAvsJVM.exe")
+        # Under Wine the ANSI code page follows the locale of the process: 1252 here.
+        program.start(wait_window=False, env={"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        box = program.message_box(20000)
+        self.assertEqual(box["caption"], b"KORVAvs")
+        self.assertIn(big5("系統地區設定不是「中文(繁體，台灣)」"), box["text"])
+        self.assertIn(b"system locale is not Chinese (Traditional, Taiwan)", box["text"])
+        self.assertIn(b"ANSI code page: 1252", box["text"])
+        self.assertEqual(box["icon"], b"stop")
+        program.answer()
+        self.assertEqual(program.wait_exit(), 1)
+        self.assertEqual(sorted(os.listdir(program.folder)), ["KORVAvsJVM.exe"])  # nothing touched
+
+    def test_a_program_folder_it_cannot_write_is_named_and_nothing_starts_or_is_lost(self):
+        # As under Program Files for a standard user: neither the folder nor the settings file
+        # takes a write. (Tests run as root, whom chmod does not stop; an immutable file does.)
+        export = tempfile.mkdtemp(prefix="korva-export-")
+        self.addCleanup(shutil.rmtree, export, True)
+        program = self.install("KORVAvsTOSHO.exe")
+        program.write_settings("[KORVAvsJVM]\nKORVASQL=db1\nexportDIR=%s\n" % windows_path(export))
+        before = program.read_settings()
+        locked = [program.file("APinfo.ini"), program.folder]
+        subprocess.run(["chattr", "+i"] + locked, check=True)
+        try:
+            program.start(wait_window=False)
+            box = program.message_box(20000)
+            folder = windows_path(program.folder) + "\\"
+            self.assertIn(big5("所以不會啟用, 也不會處理任何訂單:\r\n" + folder + "\r\n(File access denied)"),
+                          box["text"])
+            self.assertIn(big5("「修改」權限"), box["text"])
+            program.answer()
+            program.wait_window()
+            # The settings were read all the same, and the window says what they are.
+            self.assertEqual(program.dump()["Edit5"].text, big5(windows_path(export)))
+
+            # The start button says it again and does not connect.
+            program.click("SpeedButton3")
+            self.assertIn(big5(folder + "\r\n(File access denied)"), program.message_box()["text"])
+            program.answer()
+            self.assertEqual(program.dump()["Label5"].text, big5("斷線狀態"))
+
+            program.close()
+            self.assertIn(big5("設定未能儲存到"), program.message_box()["text"])
+            program.answer()
+            self.assertEqual(program.wait_exit(), 0)
+        finally:
+            subprocess.run(["chattr", "-i"] + locked, check=True)
+        self.assertEqual(program.read_settings(), before)
+        self.assertEqual(sorted(os.listdir(program.folder)), ["APinfo.ini", "KORVAvsTOSHO.exe"])
+        self.assertEqual(os.listdir(export), [])
 
 if __name__ == "__main__":
     unittest.main()
