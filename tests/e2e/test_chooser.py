@@ -21,6 +21,14 @@ def lines(raw):
     return [unescape(line).decode("cp950") for line in raw.split(b"\n") if line]
 
 
+DRIVES_KEY = "HKLM\\Software\\Wine\\Drives"
+
+
+def wine_reg(*args):
+    subprocess.run(["wine", "reg"] + list(args) + ["/f"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def restart_wine_server():
     """The mount manager reads the drive letters when the Wine server starts."""
     quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "stdin": subprocess.DEVNULL}
@@ -44,6 +52,13 @@ class ChooserTest(ProgramTestCase):
             os.makedirs(os.path.join(cls.tree, folder))
         os.symlink(cls.tree, os.path.join(cls.dosdevices, "m:"))
         os.symlink("/nonexistent/korva-drive", os.path.join(cls.dosdevices, "n:"))
+        # A network drive, as Wine makes one: its label is there to be read, and must not be (a
+        # share that does not answer would hold the window).
+        cls.share = tempfile.mkdtemp(prefix="korva-share-")
+        with open(os.path.join(cls.share, ".windows-label"), "w") as f:
+            f.write("SHARELABEL")
+        os.symlink(cls.share, os.path.join(cls.dosdevices, "o:"))
+        wine_reg("add", DRIVES_KEY, "/v", "o:", "/t", "REG_SZ", "/d", "network")
         restart_wine_server()
         Driver.run("attrib", "M:\\許功蓋\\system", "+s")
 
@@ -51,9 +66,11 @@ class ChooserTest(ProgramTestCase):
     def tearDownClass(cls):
         if not hasattr(cls, "tree"):
             return
-        for letter in ("m:", "n:"):
+        for letter in ("m:", "n:", "o:"):
             os.unlink(os.path.join(cls.dosdevices, letter))
+        wine_reg("delete", DRIVES_KEY, "/v", "o:")
         shutil.rmtree(cls.tree, ignore_errors=True)
+        shutil.rmtree(cls.share, ignore_errors=True)
         restart_wine_server()
 
     def start(self, export, env=None, settings=""):
@@ -103,6 +120,7 @@ class ChooserTest(ProgramTestCase):
         drives = self.drives()
         self.assertIn("*m: [korvadata]", drives)  # the current drive, its label in lower case
         self.assertIn("c: []", drives)
+        self.assertIn("o: []", drives)  # a network drive's label is never read
         self.assertFalse([d for d in drives if d.lstrip("*").startswith("n:")])  # its folder is gone
         # The root, the current folder, then its sub-folders without regard to case; hidden and
         # system folders are left out.
