@@ -1,6 +1,7 @@
 // Query objects behind the scan's engine interface.
 #include "app/odbc_order_engine.h"
 
+#include "base/error.h"
 #include "db/query.h"
 #include "db/transaction.h"
 
@@ -24,7 +25,17 @@ class QueryResult : public OrderResult {
 
 std::unique_ptr<OrderResult> OdbcOrderEngine::Open(const std::string& sql) {
   auto result = std::make_unique<QueryResult>(database_);
-  result->Open(sql);
+  try {
+    result->Open(sql);
+  } catch (const Error& error) {
+    // A query refused on a good connection most often names a table that is not in the database
+    // the connection opened: a data source that keeps its own default database, or a SQLite file
+    // that is not the hospital's. Which database that is tells where to look.
+    const std::string other = database_.OtherDatabase();
+    if (other.empty() || !database_.Usable()) throw;
+    throw Error(std::string(error.what()) + "\r\n連線的資料庫是 " + other + ",不是 " +
+                database_.Param("DATABASE NAME").value_or(""));
+  }
   return result;
 }
 

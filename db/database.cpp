@@ -1,46 +1,20 @@
 // The connection: engine start, connection strings, connect and disconnect.
 #include "db/database.h"
 
-#include <string_view>
-
 #include "base/text.h"
 #include "db/engine_text.h"
 
 namespace {
 
-// Newest first. FreeTDS, the open driver, comes last: it serves when no Microsoft driver is.
-const char* const kSqlServerDrivers[] = {
-    "ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server", "ODBC Driver 13.1 for SQL Server",
-    "ODBC Driver 13 for SQL Server", "ODBC Driver 11 for SQL Server", "SQL Server Native Client 11.0",
-    "SQL Server Native Client 10.0", "SQL Native Client", "SQL Server", "FreeTDS",
-};
+// A text the driver gives about a connection; empty when it cannot.
+std::string InfoText(SQLHDBC connection, SQLUSMALLINT type) {
+  SQLCHAR text[512] = {0};
+  SQLSMALLINT length = 0;
+  if (!Succeeded(SQLGetInfo(connection, type, text, sizeof(text), &length))) return "";
+  return reinterpret_cast<const char*>(text);
+}
 
 }  // namespace
-
-std::string ChooseSqlServerDriver(const std::vector<std::string>& installed) {
-  for (const char* candidate : kSqlServerDrivers)
-    for (const std::string& name : installed)
-      if (name == candidate) return name;
-  return "";
-}
-
-std::string ConnectionValue(const std::string& value) {
-  // The driver reads the string as code page 950: the second byte of a character such as 良
-  // (A8 7D) is no brace, so only single-byte characters decide on braces and are doubled.
-  bool plain = value.empty() || (value.front() != ' ' && value.back() != ' ');
-  for (size_t i = 0, next = 0; plain && i < value.size(); i = next) {
-    next = NextCharacter(value, i);
-    if (next == i + 1 && std::string_view(";{}=").find(value[i]) != std::string_view::npos) plain = false;
-  }
-  if (plain) return value;
-  std::string braced = "{";
-  for (size_t i = 0, next = 0; i < value.size(); i = next) {
-    next = NextCharacter(value, i);
-    braced.append(value, i, next - i);
-    if (next == i + 1 && value[i] == '}') braced += '}';
-  }
-  return braced + "}";
-}
 
 Database::~Database() { Disconnect(); }
 
@@ -54,18 +28,7 @@ void Database::SetAliasName(const std::string& name) {
   driverName_.clear();
 }
 
-size_t ParamIndex(const std::vector<std::string>& params, const std::string& name) {
-  size_t i = 0;
-  for (; i < params.size(); ++i)
-    if (params[i].find('=') == name.size() && params[i].compare(0, name.size(), name) == 0) break;
-  return i;
-}
-
-std::optional<std::string> Database::Param(const std::string& name) const {
-  size_t i = ParamIndex(params_, name);
-  if (i == params_.size()) return std::nullopt;
-  return params_[i].substr(name.size() + 1);
-}
+std::optional<std::string> Database::Param(const std::string& name) const { return ParamValue(params_, name); }
 
 int Database::QueryTimeoutSeconds() const {
   std::optional<std::string> value = Param("MAX QUERY TIME");
@@ -122,32 +85,37 @@ std::string Database::SqlServerDriver() {
   return driver;
 }
 
+// The driver of a data source, as SQLDataSources names it (the name it is installed under); empty
+// when there is no such data source, and the connect says so.
+std::string Database::DataSourceDriver(const std::string& dataSource) {
+  SQLCHAR name[256];
+  SQLCHAR description[512];
+  SQLSMALLINT nameLength = 0, descriptionLength = 0;
+  // A user data source hides a system one of the same name, so the users' are looked at first;
+  // names are compared without regard to case, as the driver manager does.
+  for (SQLUSMALLINT first : {SQL_FETCH_FIRST_USER, SQL_FETCH_FIRST_SYSTEM}) {
+    for (SQLUSMALLINT direction = first;
+         Succeeded(SQLDataSources(environment_.get(), direction, name, sizeof(name), &nameLength, description,
+                                  sizeof(description), &descriptionLength));
+         direction = SQL_FETCH_NEXT) {
+      if (UpperAscii(reinterpret_cast<const char*>(name)) == UpperAscii(dataSource))
+        return reinterpret_cast<const char*>(description);
+    }
+  }
+  return "";
+}
+
 std::string Database::ConnectionString() {
   StartEngine();
-  std::string text;
-  auto add = [&text](const char* key, const std::optional<std::string>& value) {
-    if (value && !value->empty()) text += std::string(key) + "=" + ConnectionValue(*value) + ";";
-  };
-  if (!aliasName_.empty()) {
-    // The data source says which database; only the account comes from the parameters.
-    add("DSN", aliasName_);
-  } else {
-    std::string driver = SqlServerDriver();
-    text += "DRIVER={" + driver + "};";
-    add("SERVER", Param("SERVER NAME"));
-    add("DATABASE", Param("DATABASE NAME"));
-    add("APP", Param("APPLICATION NAME"));
-    add("WSID", Param("HOST NAME"));
-    // Hospital servers often have self-signed certificates, which version 18 refuses by default.
-    if (driver == "ODBC Driver 18 for SQL Server") text += "TrustServerCertificate=yes;";
-    // FreeTDS converts text to this character set; the bridge works in Big5 bytes throughout.
-    // The protocol version is pinned: when FreeTDS has to guess it, its second guess waits for
-    // a silent server without any timeout.
-    if (driver == "FreeTDS") text += "TDS_Version=7.3;ClientCharset=CP950;";
-  }
-  add("UID", Param("USER NAME"));
-  add("PWD", Param("PASSWORD"));
-  return text;
+  if (!aliasName_.empty()) return DataSourceConnectionString(aliasName_, DataSourceDriver(aliasName_), params_);
+  return ServerConnectionString(SqlServerDriver(), params_);
+}
+
+std::string Database::OtherDatabase() const {
+  const std::optional<std::string> named = Param("DATABASE NAME");
+  if (!named || named->empty() || openedDatabase_.empty()) return "";
+  // SQL Server compares database names without regard to case; PostgreSQL opens only the exact one.
+  return UpperAscii(openedDatabase_) == UpperAscii(*named) ? "" : openedDatabase_;
 }
 
 void Database::Connect() {
@@ -163,6 +131,7 @@ void Database::Connect() {
   rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, completed,
                         sizeof(completed), &completedLength, SQL_DRIVER_NOPROMPT);
   Check(rc, SQL_HANDLE_DBC, dbc);
+  openedDatabase_ = InfoText(dbc, SQL_DATABASE_NAME);
   connection_ = std::move(connection);
 }
 
@@ -170,4 +139,5 @@ void Database::Disconnect() {
   for (ConnectionUser* query : std::set<ConnectionUser*>(queries_)) query->CloseResult();
   if (connection_) SQLDisconnect(connection_.get());
   connection_.reset();
+  openedDatabase_.clear();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/connection_string.h"
 #include "db/odbc_api.h"
 
 // What a query object is to its connection: a result to close when the connection closes.
@@ -53,8 +54,14 @@ class Database {
   void SetConnected(bool connected);
 
   // The ODBC connection string for the current settings (the server kind looks up the SQL
-  // Server driver, so it needs the engine started).
+  // Server driver, the data source kind its data source's driver, so it needs the engine started).
   std::string ConnectionString();
+
+  // While connected: the database the connection opened when it is not the one "DATABASE NAME"
+  // names. A data source whose driver cannot be told which database to open (SQLite, whose
+  // database is the file the data source names, or a driver not known here) opens its own.
+  // Empty when it is the named one, when none is named, or when the driver does not say.
+  std::string OtherDatabase() const;
 
   // Used by the query objects.
   SQLHDBC Handle() const { return connection_.get(); }
@@ -67,22 +74,13 @@ class Database {
   void Connect();
   void Disconnect();
   std::string SqlServerDriver();
+  std::string DataSourceDriver(const std::string& dataSource);
 
   std::string driverName_;
   std::string aliasName_;
   std::vector<std::string> params_;
   OdbcEnvironment environment_;
   OdbcConnection connection_;
+  std::string openedDatabase_;  // as the driver names it after the connect
   std::set<ConnectionUser*> queries_;
 };
-
-// Where the NAME=VALUE line of `name` is in a parameter list; the list's size when there is none.
-size_t ParamIndex(const std::vector<std::string>& params, const std::string& name);
-
-// The installed SQL Server ODBC driver to use, newest first, from the names of all installed
-// drivers; empty when there is none.
-std::string ChooseSqlServerDriver(const std::vector<std::string>& installed);
-
-// A value placed in a connection string so that ';', braces or blanks in it cannot change the
-// meaning of the string.
-std::string ConnectionValue(const std::string& value);

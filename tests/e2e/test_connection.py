@@ -1,13 +1,14 @@
 """The connection profile through the real window: the settings lock, "測試連線+儲存" with the data
-source tavoDSN on SQLite (Wine's ODBC reaching the host's unixODBC), a broken data source, and
-when the button is enabled."""
+source tavoDSN on SQLite (Wine's ODBC reaching the host's unixODBC), a broken data source, data
+sources whose own database is not KORVA, and when the button is enabled."""
 import os
 import sqlite3
 import tempfile
 import time
 import unittest
 
-from korva import Driver, ProgramTestCase, big5, windows_path
+from hospital import PostgresHospital, SqliteHospital
+from korva import MAIN, Driver, ProgramTestCase, big5, unescape, windows_path
 
 VK_RETURN = 0x0D
 VK_TAB = 0x09
@@ -191,6 +192,80 @@ class ConnectAndSaveTest(ConnectionTestCase):
         program.answer()
         self.assertEqual(box["text"], b"No SQL Server ODBC driver is installed")
         self.assertFalse(os.path.exists(program.file("APinfo.ini")))
+
+
+class DataSourceDatabaseTest(ConnectionTestCase):
+    """The data source kind works on KORVA, the database its parameters name, whatever database
+    the data source opens by default; a SQLite data source keeps the file it names. Through a
+    driver that cannot be told the database, a scan that fails says which one it reached."""
+
+    HEADER = "許功蓋藥品 床號05"
+    DETAIL = "乙兀 2包\\"
+
+    def start_running(self, hospital, export, env):
+        hospital.insert(1, "H", "N", "A1", self.HEADER)
+        hospital.insert(2, "D", "N", "A1", self.DETAIL, bsn=1)
+        program = self.install("KORVAvsJVM.exe")
+        program.write_settings("[KORVAvsJVM]\nexportDIR=%s\nKORVASQL=HOSPITAL\nKORVAKIND=tavoDSN\n" % windows_path(export))
+        program.start(env=env)
+        program.show_page(2)
+        program.click("SpeedButton3")
+        self.wait_for_text(program, "Label5", "執行狀態 機台:1")
+        return program
+
+    def postgres_data_source(self, driver):
+        """A PostgreSQL hospital and a data source tavoDSN on `driver` whose own database is the
+        empty OTHER, as the ODBC administrator makes a SQL Server data source by default: it opens
+        the login's default database. No SQL Server runs here: the PostgreSQL driver stands in
+        under the SQL Server driver's name (scripts/test-servers), or under a name of no driver
+        known to the program."""
+        hospital, work, export = PostgresHospital.prepare(self)
+        hospital.run("GRANT ALL ON MedicineBAG2 TO xiiyxw")  # the data source kind's own account
+        env = {"ODBCSYSINI": ODBC_DIR, "ODBCINSTINI": "odbcinst.ini", "ODBCINI": os.path.join(work, "odbc.ini"),
+               "PGCLIENTENCODING": "BIG5"}
+        with open(env["ODBCINI"], "w") as f:
+            f.write("[tavoDSN]\nDriver=%s\nServername=%s\nPort=5432\nDatabase=OTHER\n" % (driver, hospital.socket))
+        if driver != "ODBC Driver 17 for SQL Server":
+            with open(os.path.join(work, "odbcinst.ini"), "w") as f:
+                f.write("[%s]\nDriver=/usr/lib/i386-linux-gnu/odbc/psqlodbca.so\n" % driver)
+            env["ODBCSYSINI"] = work
+        return hospital, work, export, env
+
+    def waiting_list(self):
+        out = Driver.run("list", MAIN, "ListBox1").stdout
+        return [unescape(line) for line in out.split(b"\n") if line]
+
+    def assert_order_done(self, program, hospital, export):
+        self.wait_for(lambda: hospital.st(1) == b"2" and hospital.st(2) == b"2", "the order marked")
+        files = os.listdir(export)
+        self.assertEqual(len(files), 1, files)
+        self.assertTrue(files[0].startswith("A1_"), files)
+        with open(os.path.join(export, files[0]), "rb") as f:
+            self.assertIn(big5(self.DETAIL), f.read())
+        self.assertTrue(program.no_message_box())
+
+    def test_sqlite_data_source_uses_its_file(self):
+        hospital, work, export = SqliteHospital.prepare(self)
+        program = self.start_running(hospital, export, hospital.env())
+        self.assert_order_done(program, hospital, export)
+        program.stop()
+        # The SQLite driver takes a DATABASE keyword for a file's path and makes that file where
+        # the program runs: the hospital's file must be the only one.
+        for folder in (program.folder, work):
+            self.assertEqual([name for name in os.listdir(folder) if name.upper() == "KORVA"], [], folder)
+
+    def test_sql_server_data_source_whose_own_database_is_another(self):
+        hospital, work, export, env = self.postgres_data_source("ODBC Driver 17 for SQL Server")
+        program = self.start_running(hospital, export, env)
+        self.assert_order_done(program, hospital, export)
+
+    def test_a_driver_not_known_keeps_its_database_and_the_scan_says_which(self):
+        hospital, work, export, env = self.postgres_data_source("Hospital SQL")
+        program = self.start_running(hospital, export, env)
+        said = big5("連線的資料庫是 OTHER,不是 KORVA")
+        self.wait_for(lambda: any(said in line for line in self.waiting_list()), "the scan's message")
+        self.assertEqual(hospital.st(1), b"1")
+        self.assertEqual(os.listdir(export), [])
 
 
 class SettingsLockTest(ConnectionTestCase):

@@ -1,9 +1,7 @@
-// Engine messages and value texts, and the parts of a connection string that need no database.
+// Engine messages and value texts.
 #include "db/engine_text.h"
 
 #include <gtest/gtest.h>
-
-#include "db/database.h"
 
 namespace {
 
@@ -39,44 +37,6 @@ TEST(EngineTextTest, ColumnNamesIgnoreCase) {
   EXPECT_TRUE(SameColumnName("flag2", "FLAG2"));
   EXPECT_FALSE(SameColumnName("DNO", "DN"));
   EXPECT_FALSE(SameColumnName("SN", "BSN"));
-}
-
-TEST(ConnectionStringTest, NewestSqlServerDriverFirst) {
-  struct Case { std::vector<std::string> installed; const char* chosen; } cases[] = {
-      {{"SQL Server", "ODBC Driver 17 for SQL Server", "FreeTDS"}, "ODBC Driver 17 for SQL Server"},
-      {{"FreeTDS", "ODBC Driver 18 for SQL Server"}, "ODBC Driver 18 for SQL Server"},
-      {{"PostgreSQL", "SQL Server Native Client 11.0", "SQL Server"}, "SQL Server Native Client 11.0"},
-      {{"SQLite3", "FreeTDS"}, "FreeTDS"},
-      {{"SQLite3", "PostgreSQL"}, ""},
-  };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ChooseSqlServerDriver(cases[i].installed), cases[i].chosen) << i;
-}
-
-TEST(ConnectionStringTest, ValuesCannotBreakTheString) {
-  struct Case { const char* value; const char* placed; } cases[] = {
-      {"quillmar", "quillmar"}, {"a;DRIVER=x", "{a;DRIVER=x}"}, {"p}w", "{p}}w}"}, {"{x", "{{x}"},
-      {" lead", "{ lead}"}, {"許功蓋", "許功蓋"}, {"", ""},
-      // The second byte of 良 弓 囚 is 7D and of 州 坊 7B: braces when read byte by byte.
-      {"良弓囚州坊", "良弓囚州坊"}, {"良;x", "{良;x}"}, {"州}", "{州}}}"}, {"x=州", "{x=州}"},
-  };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ConnectionValue(cases[i].value), cases[i].placed) << i;
-}
-
-TEST(ConnectionStringTest, DataSourceTakesOnlyTheAccount) {
-  Database db;
-  db.SetAliasName("tavoDSN");
-  db.Params() = {"SQLorDBF=SQL", "DATABASE NAME=KORVA", "USER NAME=xiiyxw", "ODBC DSN=tavoDSN", "PASSWORD=quillmar"};
-  // The data source names its own database: passing KORVA would override it.
-  EXPECT_EQ(db.ConnectionString(), "DSN=tavoDSN;UID=xiiyxw;PWD=quillmar;");
-}
-
-TEST(ConnectionStringTest, DriverKindAndAliasAreOneSetting) {
-  Database db;
-  db.SetDriverName("MSSQL");
-  db.SetAliasName("tavoDSN");
-  EXPECT_EQ(db.DriverName(), "");
-  db.SetDriverName("MSSQL");
-  EXPECT_EQ(db.AliasName(), "");
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// The connection's NAME=VALUE parameters and the ODBC connection strings built from them, for
+// either kind: a SQL Server reached through the newest SQL Server driver installed, or an ODBC
+// data source. What each driver is told depends on what its keywords mean: a server driver takes
+// DATABASE as a database's name, the SQLite driver as a file's path.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Where the NAME=VALUE line of `name` is in a parameter list; the list's size when there is none.
+size_t ParamIndex(const std::vector<std::string>& params, const std::string& name);
+// The value of the NAME=VALUE line of `name`, if there is one.
+std::optional<std::string> ParamValue(const std::vector<std::string>& params, const std::string& name);
+
+// The installed SQL Server ODBC driver to use, newest first, from the names of all installed
+// drivers; empty when there is none.
+std::string ChooseSqlServerDriver(const std::vector<std::string>& installed);
+
+// A value placed in a connection string so that ';', braces or blanks in it cannot change the
+// meaning of the string.
+std::string ConnectionValue(const std::string& value);
+
+// The server kind's connection string, through the SQL Server driver installed as `driver`.
+std::string ServerConnectionString(const std::string& driver, const std::vector<std::string>& params);
+
+// The data source kind's connection string for the data source `dsn`, whose driver is installed
+// as `driver` (empty when the data source is not known).
+std::string DataSourceConnectionString(const std::string& dsn, const std::string& driver,
+                                       const std::vector<std::string>& params);
