@@ -22,10 +22,12 @@ struct StageFailure {
 // Creates the staged file, writes the text in one piece, flushes and closes it; on the first
 // failure the file is removed again. One write, not a buffer's worth at a time: under Wine each
 // write costs a trip to the Wine server.
-StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, DWORD share, const Pause& pause) {
+StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, const Pause& pause) {
   if (!IsSafeFileNamePart(paths.dno)) return {true, ERROR_INVALID_NAME};
   // An earlier try of this order may have left its staged file: made again from the start.
-  UniqueFile file(CreateFileA(paths.staged.c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+  // Shared with no one while it is written: software that lists every file (the machine's, a
+  // viewer) cannot read it half written.
+  UniqueFile file(CreateFileA(paths.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!file) return {true, GetLastError()};
   DWORD written = 0;
@@ -58,12 +60,12 @@ ExchangeFilePaths Win32ExchangeFiles::PathsFor(const std::string& folder, const 
 }
 
 void Win32ExchangeFiles::StageJvmFile(const ExchangeFilePaths& paths, const std::string& text) {
-  const StageFailure failure = Stage(paths, text, FILE_SHARE_READ, pause_);
+  const StageFailure failure = Stage(paths, text, pause_);
   if (failure.code) throw IoError(failure.code);
 }
 
 void Win32ExchangeFiles::StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) {
-  const StageFailure failure = Stage(paths, LineFileContent(lines), 0, pause_);
+  const StageFailure failure = Stage(paths, LineFileContent(lines), pause_);
   if (failure.creating) throw Error(Format("Cannot create file %s", paths.final.c_str()));
   if (failure.code) throw Error("Stream write error");
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
+#include <thread>
 
 #include "base/error.h"
 #include "base/retry.h"
@@ -120,6 +122,42 @@ TEST(ExchangeFileWin32Test, AStagedFileHeldOpenIsTriedAgainThenLeftToWait) {
     EXPECT_EQ(dir.ReadFile(c.dno + std::string("_090507.txt")), std::string("order ") + c.dno);
     EXPECT_FALSE(GetFileAttributesA(paths.final.c_str()) & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(Win32FileSystem().FileState(paths.staged), FileSystem::Presence::kAbsent);
+  }
+}
+
+// Staged with no sharing: while the writer has it open, no other program opens it, to read it
+// half written or at all. A reader tries all the while, asking to share everything, until it has
+// been refused at least once (with the file shared for reading it never would be).
+TEST(ExchangeFileWin32Test, NoOtherProgramOpensAFileBeingStaged) {
+  TempDir dir;
+  FakeClock clock;
+  clock.time = {2022, 1, 21, 9, 5, 7};
+  Win32ExchangeFiles files(clock);
+  const std::string big(1 << 20, 'x');  // written long enough for the reader to come by
+  for (bool jvm : {true, false}) {
+    SCOPED_TRACE(jvm ? "JVM" : "line file");
+    std::atomic<bool> refused{false};
+    for (int i = 0; i < 50 && !refused; ++i) {
+      const std::string sn = (jvm ? "J" : "L") + std::to_string(i);
+      const ExchangeFilePaths paths = files.PathsFor(Folder(dir), sn, sn);
+      std::atomic<bool> staged{false};
+      std::thread reader([&] {
+        while (!staged) {
+          UniqueFile file(CreateFileA(paths.staged.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      0, nullptr));
+          if (!file && GetLastError() == ERROR_SHARING_VIOLATION) refused = true;
+        }
+      });
+      if (jvm)
+        files.StageJvmFile(paths, big);
+      else
+        files.StageLineFile(paths, {big});
+      staged = true;
+      reader.join();
+      DeleteFileA(paths.staged.c_str());
+    }
+    EXPECT_TRUE(refused);
   }
 }
 
