@@ -97,7 +97,9 @@ class HeldFileTest(test_bridge.BridgeTestCase):
         self.wait_for(lambda: self.hospital.pending() == order_rows, "the orders behind it", 60)
         self.wait_for(lambda: len(self.log_lines(program, sn)) >= 2, "a second scan", 30)
         self.assertEqual(self.hospital.st(sn), b"1")
-        self.assertIn(HELD_MARKER, [line[-len(HELD_MARKER):] for line in self.waiting_list()])
+        # (Read as the list stands between scans: each scan lists it anew, this order after its tries.)
+        self.wait_for(lambda: HELD_MARKER in [line[-len(HELD_MARKER):] for line in self.waiting_list()],
+                      "the order listed as held")
         self.assertTrue(os.path.exists(os.path.join(self.export, ".KORVA-%d.part" % sn)))
         self.assertTrue(program.no_message_box())
         # ... all of them in the scan that found it held first: each one's line before the
