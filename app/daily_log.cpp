@@ -39,7 +39,11 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
       text += "略過: " + o.message;
       break;
     case OrderOutcome::Kind::kWaiting:
-      text += "已輸出,檔名被占用,待下次移入 檔案=" + o.file;
+      if (!o.held)
+        text += "已輸出,檔名被占用,待下次移入 檔案=" + o.file;
+      else  // not yet written when its file or the record was held: no file named
+        text += std::string(o.file.empty() ? "未輸出" : "已輸出") + ",檔案被其他程式占用,待下次處理" +
+                (o.file.empty() ? "" : " 檔案=" + o.file) + " 訊息=" + o.message;
       break;
     case OrderOutcome::Kind::kRefused:
       text += "資料庫拒絕,待下次" + std::string(o.file.empty() ? "" : " 檔案=" + o.file) + " 訊息=" + o.message;

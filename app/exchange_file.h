@@ -50,6 +50,17 @@ std::string ExchangeFileNameAt(const std::string& final, const LocalTime& time);
 // part and extension. Empty for a name not made by ExchangeFileName.
 std::string OrderNumberOfExchangeFile(const std::string& path);
 
+// What placing a staged file came to.
+struct Placement {
+  enum class Kind {
+    kPlaced,     // the machine can have it, under `name`
+    kNameTaken,  // both names it may have are taken: it stays staged
+    kHeld,       // another program holds it open (a virus scanner, say): it stays staged
+  };
+  Kind kind;
+  std::string name;  // when placed
+};
+
 // Where exchange files go.
 class ExchangeFileSink {
  public:
@@ -63,9 +74,10 @@ class ExchangeFileSink {
   virtual void StageJvmFile(const ExchangeFilePaths& paths, const std::string& text) = 0;
   virtual void StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) = 0;
   // Renames a staged file to `final`, on disk before it returns; when `final` is taken (a file
-  // there is never replaced), to the name for this second. The name used, or "" when both are
-  // taken. A staged file absent from a folder that answers counts as renamed already (under Wine
-  // a rename can be reported failed after it has happened): its name is returned. Throws on any
-  // other failure, a folder that does not answer among them.
-  virtual std::string Place(const std::string& staged, const std::string& final) = 0;
+  // there is never replaced), to the name for this second. A rename that another program holds
+  // up is tried again for about a second, then left for later (kHeld). A staged file absent from
+  // a folder that answers counts as renamed already (under Wine a rename can be reported failed
+  // after it has happened): placed, under its name. Throws on any other failure, a folder that
+  // does not answer among them.
+  virtual Placement Place(const std::string& staged, const std::string& final) = 0;
 };

@@ -16,6 +16,10 @@ class FileSystem {
   // kAbsent only when its folder is there and the file is not: a folder that cannot be reached
   // (a share gone) says nothing about the files in it.
   virtual Presence FileState(const std::string& path) const = 0;
-  // True when the file is gone afterwards (removed now, or not there).
-  virtual bool RemoveFile(const std::string& path) const = 0;
+  enum class Removal {
+    kGone,    // removed now, or not there
+    kHeld,    // another program holds it open, still after a second of tries: try again later
+    kFailed,  // it stays, for a reason a moment does not mend (its folder away, a folder of its name)
+  };
+  virtual Removal RemoveFile(const std::string& path) const = 0;
 };

@@ -12,7 +12,8 @@ struct OrderOutcome {
     kMarked,     // marked handled; with its file (`file`) when written while Running
     kListed,     // listed only (Disconnected): it waits for Running
     kSkipped,    // its SN or order number cannot be used: left for the hospital to mend
-    kWaiting,    // written, its file's name still taken: placed by a later scan
+    kWaiting,    // its file not placed yet, its name still taken or a file it needs held by
+                 // another program for now (`held`): a later scan goes on with it
     kRefused,    // a statement of its own refused, the connection good: tried again next scan
     kFailed,     // the scan ended at it (the connection, the folder or the record failed)
     kCleared,    // marked by the clear-all button: no file, no bag
@@ -28,4 +29,5 @@ struct OrderOutcome {
   std::string message;  // why skipped, refused or failed
   ScanStage stage = ScanStage::kHeaderFields;  // where it was refused or failed
   bool paused = false;  // marked without a file, as Paused does
+  bool held = false;    // waiting for a file that another program holds open, not for a name
 };

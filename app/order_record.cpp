@@ -119,7 +119,7 @@ OrderRecord::Recovery OrderRecord::Recover() {
     Order& order = it->second;
     if (order.final.empty()) {
       // Begun, never recorded written: the machine never saw it, and the order is written again.
-      if (RemoveStaged(order)) {
+      if (RemoveStaged(order) == FileSystem::Removal::kGone) {
         recovery.removed.push_back(order.staged);
         it = orders_.erase(it);
         continue;
@@ -127,7 +127,7 @@ OrderRecord::Recovery OrderRecord::Recover() {
     } else if (!order.placed) {
       try {
         const bool wasStaged = fileSystem_.FileState(order.staged) == FileSystem::Presence::kPresent;
-        if (Place(it->first) && wasStaged) recovery.placed.push_back(order.final);
+        if (Place(it->first) == Placement::Kind::kPlaced && wasStaged) recovery.placed.push_back(order.final);
       } catch (const std::exception&) {
         // The folder is away: the next scan that finds the order pending tries again.
       }
@@ -137,39 +137,43 @@ OrderRecord::Recovery OrderRecord::Recover() {
   recovery.inFlight = orders_.size();
   read_ = true;
   trusted_ = false;
-  Mend();
+  Mend();  // held by another program: mended by a later scan, before any order is begun
   return recovery;
 }
 
-void OrderRecord::Mend() {
-  if (trusted_) return;
+bool OrderRecord::Mend() {
+  if (trusted_) return true;
   if (!read_) {
     Recover();  // never read: what is on disk is still to be learnt, not overwritten
-    return;
+    return trusted_;
   }
   const std::string content = Content();
+  bool replaced = false;
   try {
-    file_.Replace(content);
+    replaced = file_.Replace(content);
   } catch (const std::exception& why) {
     throw Fault("寫入", why);
   }
+  if (!replaced) return false;
   size_ = content.size();
   trusted_ = true;
+  return true;
 }
 
-void OrderRecord::FileBegun(const std::string& sn, const std::string& staged, const std::string& query) {
-  Mend();
+bool OrderRecord::FileBegun(const std::string& sn, const std::string& staged, const std::string& query) {
+  if (!Mend()) return false;
   auto earlier = orders_.find(sn);
-  if (earlier != orders_.end() && earlier->second.staged != staged && !RemoveStaged(earlier->second))
-    throw Error(Format("Cannot remove the unfinished exchange file %s", earlier->second.staged.c_str()));
+  if (earlier != orders_.end() && earlier->second.staged != staged && !RemoveUnfinished(earlier->second)) return false;
   Add(RecordLine(kBegun, sn, {staged, query}), true);
   orders_[sn] = {staged, "", false, query};
+  return true;
 }
 
 void OrderRecord::FileAbandoned(const std::string& sn) {
   auto it = orders_.find(sn);
   if (it == orders_.end() || !it->second.final.empty()) return;
-  if (RemoveStaged(it->second)) Forget(sn);  // were the line lost, the recovery finds no file there
+  // Were the line lost, the recovery finds no file there.
+  if (RemoveStaged(it->second) == FileSystem::Removal::kGone) Forget(sn);
 }
 
 void OrderRecord::FileWritten(const std::string& sn, const std::string& final) {
@@ -186,11 +190,12 @@ void OrderRecord::FileWritten(const std::string& sn, const std::string& final) {
   order.justWritten = true;
 }
 
-bool OrderRecord::Place(const std::string& sn) {
+Placement::Kind OrderRecord::Place(const std::string& sn) {
   auto it = orders_.find(sn);
-  if (it == orders_.end() || it->second.final.empty()) return false;
+  // Not written: nothing to place, and nothing for the machine yet.
+  if (it == orders_.end() || it->second.final.empty()) return Placement::Kind::kNameTaken;
   Order& order = it->second;
-  if (order.placed) return true;
+  if (order.placed) return Placement::Kind::kPlaced;
   const bool justWritten = order.justWritten;
   order.justWritten = false;
   switch (justWritten ? FileSystem::Presence::kPresent : fileSystem_.FileState(order.staged)) {
@@ -200,25 +205,25 @@ bool OrderRecord::Place(const std::string& sn) {
       // bag; so a staged file that someone removes by hand costs its order's bag instead, which
       // the log shows.
       order.placed = true;
-      return true;
+      return Placement::Kind::kPlaced;
     case FileSystem::Presence::kUnknown:
       throw Error(Format("Cannot reach the exchange file %s", order.staged.c_str()));
     case FileSystem::Presence::kPresent:
       break;
   }
-  const std::string placedAs = files_.Place(order.staged, order.final);
-  if (placedAs.empty()) return false;
-  order.final = placedAs;
+  const Placement placement = files_.Place(order.staged, order.final);
+  if (placement.kind != Placement::Kind::kPlaced) return placement.kind;
+  order.final = placement.name;
   order.placed = true;
-  return true;
+  return Placement::Kind::kPlaced;
 }
 
-void OrderRecord::Withdraw(const std::string& sn) {
+bool OrderRecord::Withdraw(const std::string& sn) {
   auto it = orders_.find(sn);
-  if (it == orders_.end() || it->second.placed) return;
-  if (!RemoveStaged(it->second))
-    throw Error(Format("Cannot remove the unfinished exchange file %s", it->second.staged.c_str()));
+  if (it == orders_.end() || it->second.placed) return true;
+  if (!RemoveUnfinished(it->second)) return false;
   Forget(sn);
+  return true;
 }
 
 void OrderRecord::Marked(const std::string& sn) {
@@ -236,6 +241,10 @@ void OrderRecord::Forget(const std::string& sn) {
     }
     return;
   }
+  // While the record needs mending, the forgetting is written with the mending, before the next
+  // order is begun: a mending tried here for each order marked would hold the scan up for as
+  // long as another program holds the record.
+  if (!trusted_) return;
   try {
     Add(RecordLine(kMarked, sn), false);
   } catch (const std::exception&) {
@@ -253,7 +262,7 @@ std::vector<OrderRecord::Forgotten> OrderRecord::KeepOnlyPending(const std::stri
     // a staged file gone from a folder that answers was renamed, as Place counts it.
     const bool delivered = order.placed || (!order.final.empty() && fileSystem_.FileState(order.staged) ==
                                                                           FileSystem::Presence::kAbsent);
-    if (delivered || RemoveStaged(order)) gone.push_back({sn, order.final, delivered, order.query});
+    if (delivered || RemoveStaged(order) == FileSystem::Removal::kGone) gone.push_back({sn, order.final, delivered, order.query});
   }
   for (const Forgotten& order : gone) Forget(order.sn);
   return gone;
@@ -269,10 +278,22 @@ std::string OrderRecord::FileName(const std::string& sn) const {
   return it == orders_.end() ? "" : it->second.final;
 }
 
-bool OrderRecord::RemoveStaged(const Order& order) const { return fileSystem_.RemoveFile(order.staged); }
+FileSystem::Removal OrderRecord::RemoveStaged(const Order& order) const { return fileSystem_.RemoveFile(order.staged); }
+
+bool OrderRecord::RemoveUnfinished(const Order& order) const {
+  switch (RemoveStaged(order)) {
+    case FileSystem::Removal::kGone:
+      return true;
+    case FileSystem::Removal::kHeld:
+      return false;
+    case FileSystem::Removal::kFailed:
+      break;
+  }
+  throw Error(Format("Cannot remove the unfinished exchange file %s", order.staged.c_str()));
+}
 
 void OrderRecord::Add(const std::string& line, bool durable) {
-  if (!trusted_) Mend();
+  if (!trusted_ && !Mend()) throw Fault("寫入", Error("held by another program"));
   try {
     file_.Append(line, durable);
   } catch (const std::exception& why) {

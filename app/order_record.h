@@ -24,7 +24,9 @@
 // CR, LF and '%' escaped as %XX; a line cut short by a crash or with a wrong checksum ends the
 // record there: nothing after it was ever acknowledged. A change that cannot be written (a full
 // disk, a share gone) leaves the file's end in doubt: the record is written anew whole before any
-// further order is begun, and no order is begun until that has worked.
+// further order is begun, and no order is begun until that has worked. A file that another
+// program holds open for a moment (a virus scanner, a backup agent) holds up only what needs it:
+// the order waits, or the record stays to be written anew, and a later scan tries again.
 #pragma once
 
 #include <map>
@@ -51,14 +53,17 @@ class OrderRecord {
   // written ones into place, and writes the record anew with only the orders still in flight.
   // A file that cannot be removed or renamed now stays recorded and is tried again later. Throws,
   // naming the record, when it cannot be read or written: until a later try succeeds (each order
-  // begun tries again), no order is begun.
+  // begun tries again), no order is begun. A record that another program holds when it is to be
+  // written anew is left needing mending, without an error.
   Recovery Recover();
 
   // Before the order's file is made under `staged`; `query` names the header query that found
   // it (family and machine number, see QueryKey). The record is mended first when a change
-  // before could not be written; a staged file of an earlier try elsewhere is removed. Throws
-  // when either cannot be done: then no file is made.
-  void FileBegun(const std::string& sn, const std::string& staged, const std::string& query);
+  // before could not be written; a staged file of an earlier try elsewhere is removed. False,
+  // with nothing recorded, while another program holds either file (the record still needs
+  // mending then): the order waits, no file is made. Throws when either cannot be done for
+  // another reason: then no file is made either.
+  bool FileBegun(const std::string& sn, const std::string& staged, const std::string& query);
   // The staged file could not be made after all: the order is as if never begun once no file is
   // left there.
   void FileAbandoned(const std::string& sn);
@@ -66,12 +71,15 @@ class OrderRecord {
   // recorded, the staged file is removed (the order is written again later) and this throws.
   void FileWritten(const std::string& sn, const std::string& final);
   // Renames a written order's staged file to its name for the machine (or, when that is taken, to
-  // the name for this second). True once the machine can have it; false while both names are
-  // taken. Throws when the folder cannot be reached. A staged file that is gone counts as renamed.
-  bool Place(const std::string& sn);
+  // the name for this second). kPlaced once the machine can have it; otherwise the order waits,
+  // its names taken or its staged file held by another program. Throws when the folder cannot be
+  // reached. A staged file that is gone counts as renamed.
+  Placement::Kind Place(const std::string& sn);
   // Before an order is marked without a file (Paused): a staged file of its is removed, so that
-  // nothing of a scan that writes no files can reach the machine. Throws when it cannot be.
-  void Withdraw(const std::string& sn);
+  // nothing of a scan that writes no files can reach the machine. False while another program
+  // holds that file: the order waits, unmarked. Throws when it cannot be removed for another
+  // reason.
+  bool Withdraw(const std::string& sn);
   // The order's rows are marked; forgetting it needs no haste (a record that still says
   // "written" only makes a later scan mark the order again, which changes nothing).
   void Marked(const std::string& sn);
@@ -98,9 +106,10 @@ class OrderRecord {
   // A change could not be written and the record has not been written anew since: no order is
   // begun until Mend has worked.
   bool NeedsMending() const { return !trusted_; }
-  // Writes the record anew whole when it needs it; throws, naming the record and why, when that
-  // cannot be done.
-  void Mend();
+  // Writes the record anew whole when it needs it. True once it is trusted; false while another
+  // program holds its file (it still needs mending, and is tried again later); throws, naming the
+  // record and why, when it cannot be done for another reason.
+  bool Mend();
 
  private:
   struct Order {
@@ -115,7 +124,10 @@ class OrderRecord {
   };
   void Add(const std::string& line, bool durable);
   void Forget(const std::string& sn);
-  bool RemoveStaged(const Order& order) const;
+  FileSystem::Removal RemoveStaged(const Order& order) const;
+  // Removes a staged file that must go before its order goes on: true once gone, false while
+  // another program holds it; throws when it cannot be removed for another reason.
+  bool RemoveUnfinished(const Order& order) const;
   std::string Content() const;
   Error Fault(const std::string& doing, const std::exception& why) const;
 

@@ -68,13 +68,15 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   WaitingListInProgress list(view_, stages_);
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
+  recordHeld_ = false;
   if (settings.state == OperatingState::kRunning && record_.NeedsMending()) {
     try {
-      record_.Mend();
+      recordHeld_ = !record_.Mend();
     } catch (...) {
       view_.AddWaitingLine(kRecordFaultLine);  // seen on the status page for as long as it lasts
       throw;
     }
+    if (recordHeld_) view_.AddWaitingLine(kRecordHeldLine);
   }
 
   std::unique_ptr<OrderResult> headers;
@@ -96,7 +98,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     try {
       outcome = ProcessHeader(settings, *headers);
     } catch (const std::exception& error) {
-      if (record_.NeedsMending()) view_.AddWaitingLine(kRecordFaultLine);
+      if (record_.NeedsMending() && !recordHeld_) view_.AddWaitingLine(kRecordFaultLine);
       OrderOutcome failed;
       failed.kind = OrderOutcome::Kind::kFailed;
       failed.sn = headers->Text("SN");
@@ -173,30 +175,27 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
   stages_.Lap(ScanStage::kDetailQuery);
 
   stage_ = ScanStage::kFile;
-  bool placed = true;
+  Placement::Kind placed = Placement::Kind::kPlaced;
   if (running) {
-    if (!alreadyWritten) WriteFile(settings, dno, sn, data1, detailTexts);
-    // A name the machine has not yet taken away holds the order for a later scan, never the
-    // window or the orders behind it.
-    if (record_.Written(sn)) placed = record_.Place(sn);
+    // A name the machine has not yet taken away, or a file another program holds open, holds
+    // the order for a later scan, never the window or the orders behind it.
+    if (!alreadyWritten && !WriteFile(settings, dno, sn, data1, detailTexts))
+      placed = Placement::Kind::kHeld;
+    else if (record_.Written(sn))
+      placed = record_.Place(sn);
     outcome.file = record_.FileName(sn);
   }
   stages_.Lap(ScanStage::kFile);
 
   const std::string line = name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : "");
-  if (!placed) {
-    view_.AddWaitingLine(name + kNameTakenMarker);
-    outcome.kind = OrderOutcome::Kind::kWaiting;
-    outcome.message = "its file's name is taken";
-    return outcome;
-  }
+  if (placed != Placement::Kind::kPlaced) return Waiting(outcome, name, placed);
   if (settings.state == OperatingState::kDisconnected) {  // waits for Running
     view_.AddWaitingLine(line);
     outcome.kind = OrderOutcome::Kind::kListed;
     return outcome;
   }
   // Paused writes nothing the machine can see: a staged file left by an earlier try goes first.
-  if (!running) record_.Withdraw(sn);
+  if (!running && !record_.Withdraw(sn)) return Waiting(outcome, name, Placement::Kind::kHeld);
   stage_ = ScanStage::kMarking;
   try {
     // Together: a header marked without its details would leave them pending for good.
@@ -224,12 +223,32 @@ OrderOutcome Scanner::Refused(OrderOutcome outcome, const std::string& line, Sca
   return outcome;
 }
 
-void Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn,
+OrderOutcome Scanner::Waiting(OrderOutcome outcome, const std::string& name, Placement::Kind why) {
+  const bool held = why == Placement::Kind::kHeld;
+  view_.AddWaitingLine(name + (held ? kFileHeldMarker : kNameTakenMarker));
+  outcome.kind = OrderOutcome::Kind::kWaiting;
+  outcome.held = held;
+  if (!held)
+    outcome.message = "its file's name is taken";
+  else if (!outcome.file.empty())
+    outcome.message = "its file is held open by another program";
+  else if (recordHeld_)
+    outcome.message = "the order record is held open by another program";
+  else
+    outcome.message = "an unfinished file of its is held open by another program";
+  return outcome;
+}
+
+bool Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn,
                         const std::string& header, const std::vector<std::string>& details) {
   const bool jvm = settings.family == kFamilyJvm;
-  if (!jvm && details.empty()) return;  // a line file without lines is not made
+  if (!jvm && details.empty()) return true;  // a line file without lines is not made
+  if (recordHeld_) return false;
   const ExchangeFilePaths paths = files_.PathsFor(settings.exportDir, dno, sn);
-  record_.FileBegun(sn, paths.staged, QueryKey(settings.family, settings.machineNumber));
+  if (!record_.FileBegun(sn, paths.staged, QueryKey(settings.family, settings.machineNumber))) {
+    recordHeld_ = record_.NeedsMending();  // the record, not only this order's earlier file
+    return false;
+  }
   try {
     if (jvm)
       files_.StageJvmFile(paths, JvmFileContent(header, details));
@@ -240,4 +259,5 @@ void Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, co
     throw;
   }
   record_.FileWritten(sn, paths.final);
+  return true;
 }

@@ -7,6 +7,8 @@
 //   and a header whose file was written but whose marking failed is not written again, by a
 //   later scan or after a restart; only its placing and marking are retried;
 // - an order whose file's name is still taken waits for a later scan; the orders behind it go on;
+//   so does one whose file another program (a virus scanner, a backup agent) holds open, and,
+//   while such a program holds the record, every order not yet written;
 // - a header and its details are marked together, in one transaction, or not at all;
 // - a header whose SN is not an integer cannot be marked, and one whose order number cannot name
 //   a file (a separator, a device name, too long) can never be written: either gets no file and
@@ -67,8 +69,14 @@ inline constexpr const char* kRefusedMarker = "   資料庫拒絕,稍後再處�
 // The marker of an order whose file's name is still taken by an earlier file: it waits for a
 // later scan.
 inline constexpr const char* kNameTakenMarker = "   檔名已存在,稍後再處理";
+// The marker of an order whose file (or whose unfinished file of an earlier try) another program
+// holds open still after a second of tries: it waits for a later scan.
+inline constexpr const char* kFileHeldMarker = "   檔案被其他程式占用,稍後再處理";
 // The waiting list's first line while the record of orders in flight cannot be written.
 inline constexpr const char* kRecordFaultLine = "訂單紀錄檔無法寫入,暫停輸出交換檔";
+// The waiting list's first line while another program holds the record, which needs writing anew:
+// no order is begun, the orders already written go on, and a later scan tries again.
+inline constexpr const char* kRecordHeldLine = "訂單紀錄檔被其他程式占用,暫停輸出交換檔";
 
 // The bag's name in a header's DATA1: 10 bytes from byte 178 (JVM) or 7, counted from 1, cut by
 // bytes.
@@ -87,7 +95,8 @@ class Scanner {
   // An order whose own statement is refused while the connection is good is listed with its
   // marker and the scan goes on (Refusal() then holds the first such error of the scan, for one
   // box); the connection lost, a file that cannot be written or the record that cannot be
-  // written end the scan with their error thrown.
+  // written end the scan with their error thrown. A file or the record held by another program
+  // for longer than its tries is no error: what needs it waits for a later scan.
   // A scan asked for while one is under way (from the window, between two orders) is not run:
   // a scan is never entered twice.
   Outcome Scan(const ScanSettings& settings);
@@ -107,8 +116,11 @@ class Scanner {
   // Called while the failure of an order's own statement is being handled: rethrows it when the
   // connection failed with it; otherwise the order, listed with its marker, is refused.
   OrderOutcome Refused(OrderOutcome outcome, const std::string& line, ScanStage stage, const std::string& message);
+  // The order waits for a later scan: its names taken, or a file it needs held.
+  OrderOutcome Waiting(OrderOutcome outcome, const std::string& name, Placement::Kind why);
   // Stages the order's file and records it written; no file for a line family without details.
-  void WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn, const std::string& header,
+  // False when it cannot be begun while another program holds a file it needs: the order waits.
+  bool WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn, const std::string& header,
                  const std::vector<std::string>& details);
 
   OrderEngine& engine_;
@@ -121,5 +133,8 @@ class Scanner {
   std::string refusal_;
   std::string headerError_;
   ScanStage stage_ = ScanStage::kHeaderFields;  // of the order at hand, for a failure's outcome
+  // Another program held the record when this scan tried to write it anew: the orders not yet
+  // written wait without trying again, each try costing a second.
+  bool recordHeld_ = false;
   ScanStageTimes stages_;
 };

@@ -11,7 +11,7 @@ class Error : public std::runtime_error {
 };
 
 // The text of an input/output error raised for a platform error code, as users of the
-// packaging-machine software have always seen it ("File access denied", "I/O error 32", ...).
+// packaging-machine software have always seen it ("File access denied", "I/O error 112", ...).
 std::string IoErrorMessage(unsigned long code);
 
 inline Error IoError(unsigned long code) { return Error(IoErrorMessage(code)); }

@@ -49,10 +49,11 @@ class DiskFiles : public ExchangeFileSink {
   void StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) override {
     Stage(paths.staged, LineFileContent(lines));
   }
-  std::string Place(const std::string& staged, const std::string& final) override {
+  Placement Place(const std::string& staged, const std::string& final) override {
     if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) return "";
-      if (errno == ENOENT) return final;  // renamed already, as the program's writer counts it
+      if (errno == EEXIST) return {Placement::Kind::kNameTaken, ""};
+      // Renamed already, as the program's writer counts it.
+      if (errno == ENOENT) return {Placement::Kind::kPlaced, final};
       throw Error("cannot rename " + staged + " to " + final);
     }
     const std::string folder = final.substr(0, final.rfind('/'));
@@ -60,7 +61,7 @@ class DiskFiles : public ExchangeFileSink {
     const bool synced = dir >= 0 && fsync(dir) == 0;
     if (dir >= 0) close(dir);
     if (!synced) throw Error("cannot put the rename of " + final + " on disk");
-    return final;
+    return {Placement::Kind::kPlaced, final};
   }
 
  private:
@@ -89,10 +90,11 @@ class DiskRecord : public RecordFile {
     if (write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || (durable && fsync(fd_) != 0))
       throw Error("cannot write the record");
   }
-  void Replace(const std::string& bytes) override {
+  bool Replace(const std::string& bytes) override {
     if (ftruncate(fd_, 0) != 0 || write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
         fsync(fd_) != 0)
       throw Error("cannot write the record anew");
+    return true;
   }
 
  private:
@@ -111,7 +113,9 @@ struct DiskFileSystem : FileSystem {
     if (stat(path.c_str(), &info) == 0) return Presence::kPresent;
     return errno == ENOENT ? Presence::kAbsent : Presence::kUnknown;
   }
-  bool RemoveFile(const std::string& path) const override { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+  Removal RemoveFile(const std::string& path) const override {
+    return unlink(path.c_str()) == 0 || errno == ENOENT ? Removal::kGone : Removal::kFailed;
+  }
   std::string Absolute(const std::string& path) const override { return path; }
 };
 

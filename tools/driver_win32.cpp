@@ -43,6 +43,14 @@
 //   korva-driver hold MS FILE...          open the files with no sharing for MS milliseconds,
 //                                         as another program reading them would; prints
 //                                         "held" once they are all open
+//   korva-driver holdnew PATTERN MS [RELEASE]   as a virus scanner does with a new file: prints
+//                                         "watching", waits for a file matching PATTERN
+//                                         (wildcards in its name) to appear, opens it with no
+//                                         sharing the moment the program has closed it (a file
+//                                         renamed first is passed over for the next one),
+//                                         prints "held NAME", holds it MS milliseconds (or,
+//                                         with RELEASE, until a file of that path exists),
+//                                         closes it and prints "released"
 //   korva-driver tray MSG                 post the tray icon's callback message, carrying the
 //                                         mouse message MSG, to the program's icon window, as
 //                                         the notification area does
@@ -414,6 +422,41 @@ DWORD WaitArg(int argc, char** argv, int index) {
   return argc > index ? static_cast<DWORD>(strtoul(argv[index], nullptr, 10)) : kDefaultWaitMs;
 }
 
+// The holdnew command. The program writes each file shared with no one, so every open is
+// refused until it has closed it; the open is tried without a pause, so that the file is caught
+// between its close and its rename.
+int HoldNew(const std::string& pattern, DWORD holdMs, const std::string& release) {
+  const std::string folder = pattern.substr(0, pattern.find_last_of('\\') + 1);  // the tests' paths are ASCII
+  Print("watching\n");
+  fflush(stdout);
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 120000;) {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+      Sleep(0);
+      continue;
+    }
+    FindClose(find);
+    const std::string path = folder + entry.cFileName;
+    HANDLE file;
+    while ((file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr)) == INVALID_HANDLE_VALUE &&
+           GetLastError() == ERROR_SHARING_VIOLATION) {
+    }
+    if (file == INVALID_HANDLE_VALUE) continue;  // renamed or removed before it was caught
+    Print(std::string("held ") + entry.cFileName + "\n");
+    fflush(stdout);
+    if (release.empty())
+      Sleep(holdMs);
+    else
+      while (GetFileAttributesA(release.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(50);
+    CloseHandle(file);
+    Print("released\n");
+    return 0;
+  }
+  return Fail("no file matched " + pattern);
+}
+
 int Run(int argc, char** argv) {
   if (argc < 2) return 2;
   std::string command = argv[1];
@@ -570,6 +613,8 @@ int Run(int argc, char** argv) {
     for (HANDLE file : held) CloseHandle(file);
     return 0;
   }
+
+  if (command == "holdnew" && argc >= 4) return HoldNew(argv[2], WaitArg(argc, argv, 3), argc > 4 ? argv[4] : "");
 
   if (argc < 3) return 2;
   const char* className = argv[2];

@@ -22,10 +22,12 @@ struct StageFailure {
 // Creates the staged file, writes the text in one piece, flushes and closes it; on the first
 // failure the file is removed again. One write, not a buffer's worth at a time: under Wine each
 // write costs a trip to the Wine server.
-StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, DWORD share) {
+StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, const Pause& pause) {
   if (!IsSafeFileNamePart(paths.dno)) return {true, ERROR_INVALID_NAME};
   // An earlier try of this order may have left its staged file: made again from the start.
-  UniqueFile file(CreateFileA(paths.staged.c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+  // Shared with no one while it is written: software that lists every file (the machine's, a
+  // viewer) cannot read it half written.
+  UniqueFile file(CreateFileA(paths.staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!file) return {true, GetLastError()};
   DWORD written = 0;
@@ -40,7 +42,9 @@ StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, DWOR
     failure = GetLastError();
   if (failure) {
     file.reset();
-    DeleteFileA(paths.staged.c_str());
+    // A virus scanner may open it the moment it is closed. Left behind all the same, it is made
+    // again by the order's next try, or removed with the order.
+    RetryFileCall(paths.staged, [&] { return DeleteFileA(paths.staged.c_str()) ? 0 : GetLastError(); }, pause);
   }
   return {false, failure};
 }
@@ -56,32 +60,36 @@ ExchangeFilePaths Win32ExchangeFiles::PathsFor(const std::string& folder, const 
 }
 
 void Win32ExchangeFiles::StageJvmFile(const ExchangeFilePaths& paths, const std::string& text) {
-  const StageFailure failure = Stage(paths, text, FILE_SHARE_READ);
+  const StageFailure failure = Stage(paths, text, pause_);
   if (failure.code) throw IoError(failure.code);
 }
 
 void Win32ExchangeFiles::StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) {
-  const StageFailure failure = Stage(paths, LineFileContent(lines), 0);
+  const StageFailure failure = Stage(paths, LineFileContent(lines), pause_);
   if (failure.creating) throw Error(Format("Cannot create file %s", paths.final.c_str()));
   if (failure.code) throw Error("Stream write error");
 }
 
-std::string Win32ExchangeFiles::Place(const std::string& staged, const std::string& final) {
+Placement Win32ExchangeFiles::Place(const std::string& staged, const std::string& final) {
   // Shown as any other file once it has its name: the hidden mark is the staging name's alone.
+  // (Another program's open handle does not refuse a change of attributes.)
   SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
   for (const std::string& name : {final, ExchangeFileNameAt(final, clock_.Now())}) {
     // Without MOVEFILE_REPLACE_EXISTING: a file under that name, perhaps being read by the
-    // machine, is never replaced.
-    if (MoveFileExA(staged.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH)) return name;
-    const DWORD code = GetLastError();
+    // machine, is never replaced. Tried again while a virus scanner, say, holds the staged file.
+    const DWORD code = RetryFileCall(
+        name, [&] { return MoveFileExA(staged.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError(); },
+        pause_);
+    if (code == 0) return {Placement::Kind::kPlaced, name};
     // Under Wine a rename whose file the machine takes at once can report a failure after it has
     // happened: the staged file gone, from a folder that answers, means the file has its name.
-    if (Win32FileSystem().FileState(staged) == FileSystem::Presence::kAbsent) return name;
-    if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) {
-      SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_HIDDEN);
-      throw IoError(code);
-    }
+    if (Win32FileSystem().FileState(staged) == FileSystem::Presence::kAbsent) return {Placement::Kind::kPlaced, name};
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
+    SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    // Still held after a second: the order waits for a later scan, the orders behind it go on.
+    if (HeldFailure(code, name)) return {Placement::Kind::kHeld, ""};
+    throw IoError(code);
   }
   SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_HIDDEN);
-  return "";
+  return {Placement::Kind::kNameTaken, ""};
 }

@@ -41,10 +41,11 @@ void EnsureDirectory(const std::string& path) {
   if (!CreateDirectoryA(path.c_str(), nullptr)) throw IoError(GetLastError());
 }
 
-bool Win32FileSystem::RemoveFile(const std::string& path) const {
-  if (DeleteFileA(path.c_str())) return true;
-  const DWORD code = GetLastError();
-  return code == ERROR_FILE_NOT_FOUND;  // a missing folder is not "gone": it may come back
+FileSystem::Removal Win32FileSystem::RemoveFile(const std::string& path) const {
+  const DWORD code = RetryFileCall(path, [&] { return DeleteFileA(path.c_str()) ? 0 : GetLastError(); }, pause_);
+  // A missing folder is not "gone": it may come back.
+  if (code == 0 || code == ERROR_FILE_NOT_FOUND) return Removal::kGone;
+  return HeldFailure(code, path) ? Removal::kHeld : Removal::kFailed;
 }
 
 FileSystem::Presence Win32FileSystem::FileState(const std::string& path) const {

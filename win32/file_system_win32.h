@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "app/file_system.h"
+#include "win32/held_file_win32.h"
 
 // The running executable's full path.
 std::string ExecutablePath();
@@ -20,8 +22,15 @@ void EnsureDirectory(const std::string& path);
 
 class Win32FileSystem : public FileSystem {
  public:
+  // `pause` waits between the tries of a removal that another program holds up.
+  explicit Win32FileSystem(Pause pause = SleepPause) : pause_(std::move(pause)) {}
+
   bool DirectoryExists(const std::string& path) const override { return ::DirectoryExists(path); }
   std::string Absolute(const std::string& path) const override { return AbsolutePath(path); }
   Presence FileState(const std::string& path) const override;
-  bool RemoveFile(const std::string& path) const override;
+  // Tried again for about a second while another program holds the file open.
+  Removal RemoveFile(const std::string& path) const override;
+
+ private:
+  Pause pause_;
 };

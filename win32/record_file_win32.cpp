@@ -1,5 +1,7 @@
 // The record file: appended to through a handle kept open, flushed when a change must be on
-// disk; replaced whole through a new file moved over the old one, which is atomic.
+// disk; replaced whole through a new file moved over the old one, which is atomic. The moment it
+// is closed for its replacement, or made anew, a virus scanner or backup agent may open it: each
+// open and the move are tried again for a while.
 #include "win32/record_file_win32.h"
 
 #include <windows.h>
@@ -25,11 +27,20 @@ void Win32RecordFile::Open(const std::string& path) {
 void Win32RecordFile::EnsureOpen() {
   if (file_) return;
   if (path_.empty()) throw Error("The order record is not open");
-  // Kept from other writers; readable by anyone who wants to look.
-  UniqueFile file(CreateFileA(path_.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) throw IoError(GetLastError());
-  file_ = std::move(file);
+  if (const DWORD code = TryOpen()) throw IoError(code);
+}
+
+DWORD Win32RecordFile::TryOpen() {
+  if (file_) return 0;
+  return RetryFileCall(
+      path_,
+      [&] {
+        // Kept from other writers; readable by anyone who wants to look.
+        file_.reset(CreateFileA(path_.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file_ ? 0 : GetLastError();
+      },
+      pause_);
 }
 
 std::string Win32RecordFile::Read() {
@@ -51,12 +62,21 @@ void Win32RecordFile::Append(const std::string& bytes, bool durable) {
   if (durable && !FlushFileBuffers(file_.get())) throw IoError(GetLastError());
 }
 
-void Win32RecordFile::Replace(const std::string& bytes) {
+bool Win32RecordFile::Replace(const std::string& bytes) {
   if (path_.empty()) throw Error("The order record is not open");
   const std::string fresh = path_ + ".new";
   {
-    UniqueFile file(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) throw IoError(GetLastError());
+    // The new file of a replacement held up before may be held still.
+    UniqueFile file;
+    const DWORD created = RetryFileCall(
+        fresh,
+        [&] {
+          file.reset(CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+          return file ? 0 : GetLastError();
+        },
+        pause_);
+    if (created && HeldFailure(created, fresh)) return false;
+    if (created) throw IoError(created);
     try {
       WriteAll(file.get(), bytes);
     } catch (...) {
@@ -68,7 +88,21 @@ void Win32RecordFile::Replace(const std::string& bytes) {
     if (!file.Close()) throw IoError(GetLastError());
   }
   file_.reset();
-  const bool moved = MoveFileExA(fresh.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!moved) throw IoError(GetLastError());
-  EnsureOpen();
+  const DWORD moved = RetryFileCall(
+      path_,
+      [&] {
+        return MoveFileExA(fresh.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : GetLastError();
+      },
+      pause_);
+  // Held: the old content stays, and is replaced by a later try. (A folder where the record
+  // should be refuses for good: an error.)
+  if (moved && HeldFailure(moved, path_)) return false;
+  if (moved) throw IoError(moved);
+  // Replaced; held the moment after, it is opened by the next try, which replaces it again.
+  const DWORD opened = TryOpen();
+  if (opened && HeldFailure(opened, path_)) return false;
+  if (opened) throw IoError(opened);
+  return true;
 }

@@ -13,13 +13,15 @@ struct FakeFileSystem : FileSystem {
     if (unreachable.count(path)) return Presence::kUnknown;
     return files.count(path) ? Presence::kPresent : Presence::kAbsent;
   }
-  bool RemoveFile(const std::string& path) const override {
-    if (stuck.count(path) || unreachable.count(path)) return false;
+  Removal RemoveFile(const std::string& path) const override {
+    if (held.count(path)) return Removal::kHeld;
+    if (stuck.count(path) || unreachable.count(path)) return Removal::kFailed;
     files.erase(path);
-    return true;
+    return Removal::kGone;
   }
   std::set<std::string> directories;
   mutable std::set<std::string> files;  // files there are, for a test that asks
   std::set<std::string> stuck;          // files that cannot be removed
+  std::set<std::string> held;           // files another program holds open, past the tries
   std::set<std::string> unreachable;    // files whose folder is away
 };

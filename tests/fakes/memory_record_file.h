@@ -37,11 +37,16 @@ struct MemoryRecordFile : RecordFile {
     pending.clear();
     ++durableWrites;
   }
-  void Replace(const std::string& bytes) override {
+  bool Replace(const std::string& bytes) override {
+    if (held) {  // another program holds it open, past the tries
+      ++heldReplacements;
+      return false;
+    }
     if (room >= 0 && bytes.size() > static_cast<size_t>(room)) throw Error("I/O error 112");  // the new file must fit
     disk = bytes;
     pending.clear();
     ++replacements;
+    return true;
   }
   // What the disk holds after a crash now: appends not yet made durable are lost.
   void Crash() { pending.clear(); }
@@ -51,6 +56,8 @@ struct MemoryRecordFile : RecordFile {
   int crashAfter = -1;  // bytes of the next durable write that reach the disk before the crash
   bool failAppends = false;
   bool failReads = false;
+  bool held = false;  // replacements held up by another program
+  int heldReplacements = 0;
   int room = -1;  // bytes the disk has left for the record; -1: no limit
   int durableWrites = 0;
   int replacements = 0;

@@ -1,7 +1,7 @@
 // An exchange-file writer over a fake file system: staged files are kept as names in it, and each
 // file placed for the machine is kept (folder, DNO, text) as the machine would find it; it
 // optionally logs "file <DNO>" to a shared log, can refuse the next staged file, and can have
-// names taken.
+// names taken and staged files held open by another program.
 #pragma once
 
 #include <map>
@@ -23,28 +23,29 @@ struct RecordingSink : ExchangeFileSink {
   void StageJvmFile(const ExchangeFilePaths& paths, const std::string& text) override {
     if (failNext) {
       failNext = false;
-      throw Error("I/O error 32");
+      throw Error("I/O error 112");
     }
     Stage(paths, text);
   }
   void StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) override {
     Stage(paths, LineFileContent(lines));
   }
-  std::string Place(const std::string& staged, const std::string& final) override {
+  Placement Place(const std::string& staged, const std::string& final) override {
     // Gone from a folder that answers: renamed already, as the real writer counts it.
     if (fileSystem->unreachable.count(staged)) throw Error("I/O error 53");
     if (!fileSystem->files.count(staged)) {
       staged_.erase(staged);
-      return final;
+      return {Placement::Kind::kPlaced, final};
     }
-    if (taken.count(final)) return "";
+    if (fileSystem->held.count(staged)) return {Placement::Kind::kHeld, ""};
+    if (taken.count(final)) return {Placement::Kind::kNameTaken, ""};
     const Staged file = staged_.at(staged);
     staged_.erase(staged);
     fileSystem->files.erase(staged);
     fileSystem->files.insert(final);
     files.push_back({file.folder, file.dno, file.text});
     if (log) log->push_back("file " + file.dno);
-    return final;
+    return {Placement::Kind::kPlaced, final};
   }
 
   struct File { std::string folder, dno, text; };

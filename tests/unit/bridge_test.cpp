@@ -294,6 +294,57 @@ TEST_F(BridgeTest, ARefusedOrderHoldsNoOtherOrder) {
   EXPECT_FALSE(Logged("run " + MarkHeaderHandled("3")));  // the scan ended at the lost connection
 }
 
+// A virus scanner holds one order's staged file open past the writer's tries: no box; that order
+// waits with its marker, the ones behind it go through in the same scan, and it follows once the
+// file is free, its file made once.
+TEST_F(BridgeTest, AStagedFileHeldByAnotherProgramHoldsOnlyItsOrder) {
+  ToRunning();
+  for (const char* sn : {"1", "2", "3"}) AddPendingOrder(sn, std::string("A") + sn);
+  fileSystem.held.insert(StagingFileName(window.exportDir, "2"));
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", kFileHeldMarker, "   1藥(*)"}));
+  EXPECT_TRUE(Logged("run " + MarkHeaderHandled("3")));
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("2")));
+  ASSERT_EQ(window.outcomes.size(), 3u);
+  EXPECT_EQ(window.outcomes[1].kind, OrderOutcome::Kind::kWaiting);
+  EXPECT_TRUE(window.outcomes[1].held);
+  EXPECT_EQ(window.outcomes[1].file, window.exportDir + "\\A2.txt");  // written, not yet placed
+
+  engine.results[HeaderQuery("N", "1")].erase(engine.results[HeaderQuery("N", "1")].begin());  // 1 and 3 marked
+  engine.results[HeaderQuery("N", "1")].pop_back();
+  EXPECT_NO_THROW(bridge.Tick());  // still held: waits again
+  fileSystem.held.clear();
+  bridge.Tick();
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)"}));
+  EXPECT_EQ(Count("run " + MarkHeaderHandled("2")), 1);
+  EXPECT_EQ(Count("file A2"), 1);
+  EXPECT_EQ(files.files.size(), 3u);
+  EXPECT_EQ(record.InFlight(), 0u);
+}
+
+// A backup agent holds the record when it is to be written anew: no box, and one try per scan
+// (each costs a second); no order is begun meanwhile, and the waiting list says why. Free, the
+// orders go through, each file once.
+TEST_F(BridgeTest, ARecordHeldByAnotherProgramHoldsNewOrdersWithoutABox) {
+  recordFile.held = true;  // since the program started: the record was never written anew
+  ToRunning();
+  for (const char* sn : {"1", "2"}) AddPendingOrder(sn, std::string("A") + sn);
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_EQ(window.lines, (std::vector<std::string>{kRecordHeldLine, kFileHeldMarker, kFileHeldMarker}));
+  EXPECT_EQ(recordFile.heldReplacements, 1);
+  EXPECT_TRUE(files.files.empty());
+  EXPECT_TRUE(fileSystem.files.empty());  // nothing staged either
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("1")));
+  EXPECT_EQ(window.outcomes.back().message, "the order record is held open by another program");
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_EQ(recordFile.heldReplacements, 2);
+  recordFile.held = false;
+  bridge.Tick();
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", "   1藥(*)"}));
+  EXPECT_EQ(files.files.size(), 2u);
+  EXPECT_FALSE(record.NeedsMending());
+}
+
 // An order in flight that is no longer pending (marked just before the program ended, or by the
 // hospital) has its fate told once, with the file the machine had: the log has no other line
 // for it.

@@ -79,6 +79,13 @@ TEST(DailyLogTest, WhatBecameOfAnOrder) {
       {{OrderOutcome::Kind::kCleared, "6", "F", "2"}, "訂單 SN=6 DNO=F 機台=2 清空全部,標記為已處理,未輸出檔案"},
       {{OrderOutcome::Kind::kWithdrawn, "5", "E", "1", "Z:\\o\\E_120000.txt"},
        "訂單 SN=5 DNO=E 機台=1 已不在待處理,未交給包藥機,暫存檔已刪除"},
+      {{OrderOutcome::Kind::kWaiting, "7", "G", "1", "Z:\\o\\G_120000.txt", "its file's name is taken"},
+       "訂單 SN=7 DNO=G 機台=1 已輸出,檔名被占用,待下次移入 檔案=Z:\\o\\G_120000.txt"},
+      // Held by another program: written, or not yet.
+      {{OrderOutcome::Kind::kWaiting, "8", "H", "1", "Z:\\o\\H_120000.txt", "held", ScanStage::kFile, false, true},
+       "訂單 SN=8 DNO=H 機台=1 已輸出,檔案被其他程式占用,待下次處理 檔案=Z:\\o\\H_120000.txt 訊息=held"},
+      {{OrderOutcome::Kind::kWaiting, "9", "I", "1", "", "held", ScanStage::kFile, false, true},
+       "訂單 SN=9 DNO=I 機台=1 未輸出,檔案被其他程式占用,待下次處理 訊息=held"},
   };
   for (const Case& c : cases) EXPECT_EQ(OrderOutcomeText(c.outcome), c.text);
 }

@@ -77,8 +77,8 @@ TEST(FamilyTest, IoErrorMessagesByCode) {
   struct Case { unsigned long code; const char* message; } cases[] = {
       {2, "File not found"}, {3, "Invalid filename"}, {4, "Too many open files"},
       {5, "File access denied"}, {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {32, "I/O error 32"}, {183, "I/O error 183"},
-      {112, "I/O error 112"}, {0, "I/O error 0"},
+      {106, "Invalid numeric input"}, {32, "Sharing violation"}, {33, "Lock violation"},
+      {34, "I/O error 34"}, {183, "I/O error 183"}, {112, "I/O error 112"}, {0, "I/O error 0"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(IoErrorMessage(cases[i].code), cases[i].message) << i;
 }

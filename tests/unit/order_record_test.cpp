@@ -15,6 +15,7 @@ const std::string kFolder = "c:\\out";
 const std::string kStaged = StagingFileName(kFolder, "1");
 const std::string kFinal = kFolder + "\\A1.txt";
 const std::string kQuery = QueryKey("N", "1");
+constexpr Placement::Kind kPlaced = Placement::Kind::kPlaced;
 
 // The record, the file system it shares with the writer, and the writer.
 struct Console {
@@ -22,10 +23,10 @@ struct Console {
   // One order taken through its steps with `record`; throws where a step fails.
   void Order(OrderRecord& record, const std::string& sn, const std::string& dno) {
     const ExchangeFilePaths paths = files.PathsFor(kFolder, dno, sn);
-    record.FileBegun(sn, paths.staged, kQuery);
+    if (!record.FileBegun(sn, paths.staged, kQuery)) throw Error("not begun");
     files.StageJvmFile(paths, "order " + sn);
     record.FileWritten(sn, paths.final);
-    if (!record.Place(sn)) throw Error("name taken");
+    if (record.Place(sn) != kPlaced) throw Error("not placed");
     record.Marked(sn);
   }
   bool Has(const std::string& path) const { return fileSystem.files.count(path) > 0; }
@@ -208,9 +209,9 @@ TEST(OrderRecordTest, ATakenNameHoldsTheOrderStagedUntilItFrees) {
   console.OrderWithItsNameTaken(record);
   EXPECT_TRUE(console.Has(kStaged));
   EXPECT_TRUE(record.Written("1"));
-  EXPECT_FALSE(record.Place("1"));  // still taken: tried again later
+  EXPECT_EQ(record.Place("1"), Placement::Kind::kNameTaken);  // still taken: tried again later
   console.files.taken.clear();
-  EXPECT_TRUE(record.Place("1"));
+  EXPECT_EQ(record.Place("1"), kPlaced);
   EXPECT_EQ(console.files.files.size(), 1u);
   // A folder that does not answer says nothing of whether the file was placed.
   Console away;
@@ -229,7 +230,7 @@ TEST(OrderRecordTest, AStagedFileGoneCountsAsPlaced) {
   OrderRecord record = console.Started();
   console.OrderWithItsNameTaken(record);
   console.fileSystem.files.erase(kStaged);  // moved, and taken by the machine
-  EXPECT_TRUE(record.Place("1"));
+  EXPECT_EQ(record.Place("1"), kPlaced);
   EXPECT_TRUE(record.Written("1"));
 }
 
@@ -256,7 +257,7 @@ TEST(OrderRecordTest, AStagedFileGoneBeforeItsFirstRename) {
     } else {
       console.fileSystem.files.erase(paths.staged);
     }
-    EXPECT_TRUE(record.Place("1"));
+    EXPECT_EQ(record.Place("1"), kPlaced);
     EXPECT_TRUE(record.Written("1"));  // never written a second time
     EXPECT_EQ(console.files.files.size(), c.folderAway ? 1u : 0u);
   }
@@ -273,6 +274,75 @@ TEST(OrderRecordTest, APausedScanWithdrawsAStagedFileBeforeMarking) {
   EXPECT_FALSE(console.Has(kStaged));
   EXPECT_EQ(record.InFlight(), 0u);
   EXPECT_TRUE(console.files.files.empty());
+}
+
+// A virus scanner or a backup agent holds a staged file open past the writer's tries: what needs
+// that file waits, nothing is counted done that is not, and once it is free each order goes on,
+// its file made once.
+TEST(OrderRecordTest, AStagedFileHeldByAnotherProgramHoldsOnlyItsOrder) {
+  Console console;
+  OrderRecord record = console.Started();
+  // Order 1 written, its staged file then held.
+  const ExchangeFilePaths first = console.files.PathsFor(kFolder, "A1", "1");
+  ASSERT_TRUE(record.FileBegun("1", first.staged, kQuery));
+  console.files.StageJvmFile(first, "order 1");
+  record.FileWritten("1", first.final);
+  console.fileSystem.held.insert(first.staged);
+  EXPECT_EQ(record.Place("1"), Placement::Kind::kHeld);
+  EXPECT_FALSE(record.Withdraw("1"));  // a Paused scan does not mark it while it may still go out
+  EXPECT_TRUE(record.KeepOnlyPending(kQuery, {}).empty());  // nor is it forgotten
+  // Order 2 begun by an earlier try in another export folder, its staged file held there.
+  const std::string elsewhere = StagingFileName("d:\\other", "2");
+  ASSERT_TRUE(record.FileBegun("2", elsewhere, kQuery));
+  console.fileSystem.files.insert(elsewhere);
+  console.fileSystem.held.insert(elsewhere);
+  const std::string before = console.file.disk;
+  EXPECT_FALSE(record.FileBegun("2", StagingFileName(kFolder, "2"), kQuery));
+  EXPECT_EQ(console.file.disk, before);  // nothing recorded, so no file is made
+  EXPECT_FALSE(record.NeedsMending());   // the record itself is sound
+  // A restart meanwhile keeps both as they are.
+  OrderRecord restarted(console.file, console.fileSystem, console.files);
+  const OrderRecord::Recovery recovery = restarted.Recover();
+  EXPECT_TRUE(recovery.removed.empty());
+  EXPECT_TRUE(recovery.placed.empty());
+  EXPECT_EQ(recovery.inFlight, 2u);
+  EXPECT_TRUE(restarted.Written("1"));
+  EXPECT_TRUE(console.files.files.empty());
+  // Free: order 1 goes out once, order 2 is begun afresh.
+  console.fileSystem.held.clear();
+  EXPECT_EQ(restarted.Place("1"), kPlaced);
+  EXPECT_TRUE(restarted.FileBegun("2", StagingFileName(kFolder, "2"), kQuery));
+  EXPECT_FALSE(console.Has(elsewhere));
+  EXPECT_EQ(console.files.files.size(), 1u);
+}
+
+// A backup agent holds the record when it is to be written anew: no error; no order is begun and
+// nothing is added to a record in doubt, while what was written goes on; a later try writes it
+// anew.
+TEST(OrderRecordTest, ARecordHeldByAnotherProgramIsWrittenAnewLater) {
+  Console console;
+  {
+    OrderRecord record = console.Started();
+    console.OrderWithItsNameTaken(record);  // order 1 in flight
+  }
+  console.file.held = true;
+  OrderRecord record(console.file, console.fileSystem, console.files);
+  EXPECT_NO_THROW(record.Recover());
+  EXPECT_TRUE(record.NeedsMending());
+  EXPECT_FALSE(record.Mend());
+  const std::string before = console.file.disk + console.file.pending;
+  EXPECT_FALSE(record.FileBegun("2", StagingFileName(kFolder, "2"), kQuery));
+  console.files.taken.clear();
+  EXPECT_EQ(record.Place("1"), kPlaced);
+  record.Marked("1");
+  EXPECT_EQ(console.file.disk + console.file.pending, before);
+  console.file.held = false;
+  console.Order(record, "2", "A2");  // written anew first
+  EXPECT_FALSE(record.NeedsMending());
+  OrderRecord restarted = console.Started();
+  EXPECT_FALSE(restarted.Written("1"));  // its forgetting came with the mending
+  EXPECT_EQ(restarted.InFlight(), 0u);
+  EXPECT_EQ(console.files.files.size(), 2u);
 }
 
 // A full disk cuts a line short: nothing is begun until the record has been written anew, and
@@ -352,7 +422,7 @@ TEST(OrderRecordTest, ARecordOfTheVersionBeforeStagingIsStillUnderstood) {
   EXPECT_EQ(recovery.removed, std::vector<std::string>{old});  // perhaps cut short
   EXPECT_TRUE(recovery.placed.empty());
   EXPECT_TRUE(restarted.Written("1"));
-  EXPECT_TRUE(restarted.Place("1"));
+  EXPECT_EQ(restarted.Place("1"), kPlaced);
   EXPECT_TRUE(console.Has(kFinal));
 }
 

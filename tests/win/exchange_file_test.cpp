@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
+#include <thread>
+
 #include "base/error.h"
+#include "base/retry.h"
 #include "fakes/fake_clock.h"
 #include "temp_dir.h"
 #include "win32/file_system_win32.h"
@@ -37,7 +42,7 @@ TEST(ExchangeFileWin32Test, StagedHiddenThenPlacedByteForByte) {
   // Staged: hidden, and nothing the machine reads yet.
   EXPECT_EQ(Files(dir), std::vector<std::string>{".KORVA-41.part"});
   EXPECT_TRUE(GetFileAttributesA(jvm.staged.c_str()) & FILE_ATTRIBUTE_HIDDEN);
-  EXPECT_EQ(files.Place(jvm.staged, jvm.final), jvm.final);
+  EXPECT_EQ(files.Place(jvm.staged, jvm.final).name, jvm.final);
   EXPECT_EQ(Files(dir), std::vector<std::string>{"A123_090507.txt"});
   EXPECT_EQ(dir.ReadFile("A123_090507.txt"), "|JVPHEAD|許功蓋" + big + "|JVPEND||JVMHEAD|ab|JVMEND|");
   EXPECT_FALSE(GetFileAttributesA(jvm.final.c_str()) & FILE_ATTRIBUTE_HIDDEN);
@@ -62,14 +67,98 @@ TEST(ExchangeFileWin32Test, ATakenNameIsNeverReplacedAndTheOrderWaitsStaged) {
   const ExchangeFilePaths paths = files.PathsFor(Folder(dir), "A1", "1");
   files.StageJvmFile(paths, "new order");
   dir.WriteFile("A1_090507.txt", "older order");  // the same order number within the second
-  EXPECT_EQ(files.Place(paths.staged, paths.final), "");
+  EXPECT_EQ(files.Place(paths.staged, paths.final).kind, Placement::Kind::kNameTaken);
   EXPECT_EQ(dir.ReadFile("A1_090507.txt"), "older order");
   EXPECT_EQ(Win32FileSystem().FileState(paths.staged), FileSystem::Presence::kPresent);
   EXPECT_TRUE(GetFileAttributesA(paths.staged.c_str()) & FILE_ATTRIBUTE_HIDDEN);  // still out of sight
   clock.time.second = 8;  // a later scan: the name of its second
-  EXPECT_EQ(files.Place(paths.staged, paths.final), Folder(dir) + "\\A1_090508.txt");
+  EXPECT_EQ(files.Place(paths.staged, paths.final).name, Folder(dir) + "\\A1_090508.txt");
   EXPECT_EQ(dir.ReadFile("A1_090508.txt"), "new order");
   EXPECT_EQ(Win32FileSystem().FileState(paths.staged), FileSystem::Presence::kAbsent);
+}
+
+// Another program (a virus scanner) opens a staged file without sharing the moment it is closed:
+// the rename is tried again with growing pauses; held past them, the order is left to wait, its
+// file staged and out of the machine's sight; let go between two tries, the file is placed.
+TEST(ExchangeFileWin32Test, AStagedFileHeldOpenIsTriedAgainThenLeftToWait) {
+  TempDir dir;
+  FakeClock clock;
+  clock.time = {2022, 1, 21, 9, 5, 7};
+  UniqueFile holder;
+  std::vector<unsigned> pauses;
+  size_t letGoAfter = 0;  // the pause after which the holder closes the file; 0: never
+  Win32ExchangeFiles files(clock, [&](unsigned ms) {
+    pauses.push_back(ms);
+    if (pauses.size() == letGoAfter) holder.reset();
+  });
+  struct Case {
+    const char* dno;
+    size_t letGoAfter;
+    Placement::Kind kind;
+    size_t pauses;
+  } cases[] = {
+      {"A1", 0, Placement::Kind::kHeld, std::size(kHeldPausesMs)},  // 0: held throughout
+      {"A2", 2, Placement::Kind::kPlaced, 2},                       // 1: let go after the second pause
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dno);
+    const ExchangeFilePaths paths = files.PathsFor(Folder(dir), c.dno, c.dno);
+    files.StageJvmFile(paths, std::string("order ") + c.dno);
+    holder.reset(CreateFileA(paths.staged.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder) << "the staged file is still open: " << GetLastError();
+    pauses.clear();
+    letGoAfter = c.letGoAfter;
+    const Placement placement = files.Place(paths.staged, paths.final);
+    EXPECT_EQ(placement.kind, c.kind);
+    EXPECT_EQ(pauses.size(), c.pauses);
+    if (c.kind == Placement::Kind::kHeld) {
+      EXPECT_EQ(GetFileAttributesA(paths.final.c_str()), INVALID_FILE_ATTRIBUTES);
+      EXPECT_TRUE(GetFileAttributesA(paths.staged.c_str()) & FILE_ATTRIBUTE_HIDDEN);  // still out of sight
+      holder.reset();
+      EXPECT_EQ(files.Place(paths.staged, paths.final).name, paths.final);  // a later scan's try
+    } else {
+      EXPECT_EQ(placement.name, paths.final);
+    }
+    EXPECT_EQ(dir.ReadFile(c.dno + std::string("_090507.txt")), std::string("order ") + c.dno);
+    EXPECT_FALSE(GetFileAttributesA(paths.final.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(Win32FileSystem().FileState(paths.staged), FileSystem::Presence::kAbsent);
+  }
+}
+
+// Staged with no sharing: while the writer has it open, no other program opens it, to read it
+// half written or at all. A reader tries all the while, asking to share everything, until it has
+// been refused at least once (with the file shared for reading it never would be).
+TEST(ExchangeFileWin32Test, NoOtherProgramOpensAFileBeingStaged) {
+  TempDir dir;
+  FakeClock clock;
+  clock.time = {2022, 1, 21, 9, 5, 7};
+  Win32ExchangeFiles files(clock);
+  const std::string big(1 << 20, 'x');  // written long enough for the reader to come by
+  for (bool jvm : {true, false}) {
+    SCOPED_TRACE(jvm ? "JVM" : "line file");
+    std::atomic<bool> refused{false};
+    for (int i = 0; i < 50 && !refused; ++i) {
+      const std::string sn = (jvm ? "J" : "L") + std::to_string(i);
+      const ExchangeFilePaths paths = files.PathsFor(Folder(dir), sn, sn);
+      std::atomic<bool> staged{false};
+      std::thread reader([&] {
+        while (!staged) {
+          UniqueFile file(CreateFileA(paths.staged.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      0, nullptr));
+          if (!file && GetLastError() == ERROR_SHARING_VIOLATION) refused = true;
+        }
+      });
+      if (jvm)
+        files.StageJvmFile(paths, big);
+      else
+        files.StageLineFile(paths, {big});
+      staged = true;
+      reader.join();
+      DeleteFileA(paths.staged.c_str());
+    }
+    EXPECT_TRUE(refused);
+  }
 }
 
 TEST(ExchangeFileWin32Test, Failures) {
@@ -110,7 +199,7 @@ TEST(ExchangeFileWin32Test, Failures) {
   const ExchangeFilePaths gone = files.PathsFor(Folder(dir), "A2", "2");
   files.StageJvmFile(gone, "x");
   DeleteFileA(gone.staged.c_str());
-  EXPECT_EQ(files.Place(gone.staged, gone.final), gone.final);
+  EXPECT_EQ(files.Place(gone.staged, gone.final).name, gone.final);
   // The folder gone between staging and placing: an error, not a name taken.
   const ExchangeFilePaths paths = files.PathsFor(Folder(dir) + "\\sub", "A1", "1");
   CreateDirectoryA((dir.Path() + "sub").c_str(), nullptr);
