@@ -55,7 +55,8 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
       text += "已不在待處理,檔案先前已交給包藥機 檔案=" + o.file;
       break;
     case OrderOutcome::Kind::kWithdrawn:
-      text += "已不在待處理,未交給包藥機,暫存檔已刪除";
+      text += o.file.empty() ? "已不在待處理(撤回或已由他處處理),未交給包藥機"
+                             : "已不在待處理(撤回或已由他處處理),未交給包藥機,暫存檔已刪除";
       break;
     case OrderOutcome::Kind::kFailed:
       text += "失敗,掃描中止" + std::string(o.file.empty() ? "" : " 檔案=" + o.file) + " 訊息=" + o.message;

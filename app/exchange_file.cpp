@@ -14,8 +14,8 @@ std::string ExchangeFileName(const std::string& folder, const std::string& dno, 
   return folder + "\\" + dno + "_" + Format("%02d%02d%02d", time.hour, time.minute, time.second) + ".txt";
 }
 
-std::string StagingFileName(const std::string& folder, const std::string& sn) {
-  return folder + "\\.KORVA-" + sn + ".part";
+std::string StagingFileName(const std::string& folder, const std::string& sn, const std::string& copy) {
+  return folder + "\\.KORVA-" + sn + (copy.empty() ? "" : "-" + copy) + ".part";
 }
 
 std::string ExchangeFileNameAt(const std::string& final, const LocalTime& time) {

@@ -39,9 +39,10 @@ struct ExchangeFilePaths {
 };
 
 // The staging name of order `sn` in `folder`: hidden (a leading dot, and the hidden attribute)
-// and not ending in ".txt", so the machine never reads it; one per order, so an earlier try of
-// the same order is simply made again.
-std::string StagingFileName(const std::string& folder, const std::string& sn);
+// and not ending in ".txt", so the machine never reads it; one per order and copy of the program
+// (`copy`, a token of the running program's own), so that a second console set up for the same
+// machine and folder never writes into a file this one is about to place.
+std::string StagingFileName(const std::string& folder, const std::string& sn, const std::string& copy = "");
 
 // `final`, an exchange file's name, with the time part for `time` instead.
 std::string ExchangeFileNameAt(const std::string& final, const LocalTime& time);

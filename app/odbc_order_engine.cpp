@@ -21,6 +21,20 @@ class QueryResult : public OrderResult {
   Query query_;
 };
 
+class OdbcTransaction : public OrderTransaction {
+ public:
+  explicit OdbcTransaction(Database& database) : database_(database), transaction_(database) {}
+  long Run(const std::string& sql) override {
+    Query statement(database_);
+    return statement.RunStatement(sql);
+  }
+  void Commit() override { transaction_.Commit(); }
+
+ private:
+  Database& database_;
+  Transaction transaction_;
+};
+
 }  // namespace
 
 std::unique_ptr<OrderResult> OdbcOrderEngine::Open(const std::string& sql) {
@@ -44,8 +58,4 @@ long OdbcOrderEngine::Run(const std::string& sql) {
   return statement.RunStatement(sql);
 }
 
-void OdbcOrderEngine::RunTogether(const std::vector<std::string>& statements) {
-  Transaction transaction(database_);
-  for (const std::string& sql : statements) Run(sql);
-  transaction.Commit();
-}
+std::unique_ptr<OrderTransaction> OdbcOrderEngine::Begin() { return std::make_unique<OdbcTransaction>(database_); }

@@ -10,7 +10,7 @@ class OdbcOrderEngine : public OrderEngine {
   explicit OdbcOrderEngine(Database& database) : database_(database) {}
   std::unique_ptr<OrderResult> Open(const std::string& sql) override;
   long Run(const std::string& sql) override;
-  void RunTogether(const std::vector<std::string>& statements) override;
+  std::unique_ptr<OrderTransaction> Begin() override;
   bool ConnectionLost() const override { return !database_.Usable(); }
   void DropConnection() override { database_.SetConnected(false); }
 

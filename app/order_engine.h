@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 class OrderResult {
  public:
@@ -18,15 +17,25 @@ class OrderResult {
   virtual long RowCount() const = 0;
 };
 
+// Statements that take effect together or not at all: until Commit none of them is visible to
+// anyone else, and ended without a Commit (an error, an order found no longer ours, the program or
+// the connection dying) none of them takes effect.
+class OrderTransaction {
+ public:
+  virtual ~OrderTransaction() = default;
+  // The rows it changed, -1 when the driver cannot tell.
+  virtual long Run(const std::string& sql) = 0;
+  virtual void Commit() = 0;
+};
+
 class OrderEngine {
  public:
   virtual ~OrderEngine() = default;
   virtual std::unique_ptr<OrderResult> Open(const std::string& sql) = 0;
   // The rows it changed, -1 when the driver cannot tell.
   virtual long Run(const std::string& sql) = 0;
-  // Runs the statements in order as one transaction: all of them take effect, or, when one
-  // fails (or the program or the connection dies before the end), none.
-  virtual void RunTogether(const std::vector<std::string>& statements) = 0;
+  // A transaction on the connection, for as long as the object lives.
+  virtual std::unique_ptr<OrderTransaction> Begin() = 0;
   // After a statement failed: whether the connection failed with it (then the scan ends and the
   // bridge reconnects), or only the statement was refused (then the order waits and the scan
   // goes on).

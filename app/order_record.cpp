@@ -255,17 +255,27 @@ void OrderRecord::Forget(const std::string& sn) {
 
 std::vector<OrderRecord::Forgotten> OrderRecord::KeepOnlyPending(const std::string& query,
                                                                   const std::set<std::string>& pendingSns) {
+  std::vector<std::string> noLongerPending;
+  for (const auto& [sn, order] : orders_)
+    if ((order.query.empty() || order.query == query) && !pendingSns.count(sn)) noLongerPending.push_back(sn);
   std::vector<Forgotten> gone;
-  for (const auto& [sn, order] : orders_) {
-    if ((!order.query.empty() && order.query != query) || pendingSns.count(sn)) continue;
-    // Written and not known placed (a start or a rename that failed after the file was renamed):
-    // a staged file gone from a folder that answers was renamed, as Place counts it.
-    const bool delivered = order.placed || (!order.final.empty() && fileSystem_.FileState(order.staged) ==
-                                                                          FileSystem::Presence::kAbsent);
-    if (delivered || RemoveStaged(order) == FileSystem::Removal::kGone) gone.push_back({sn, order.final, delivered, order.query});
-  }
-  for (const Forgotten& order : gone) Forget(order.sn);
+  for (const std::string& sn : noLongerPending)
+    if (std::optional<Forgotten> forgotten = Release(sn)) gone.push_back(*forgotten);
   return gone;
+}
+
+std::optional<OrderRecord::Forgotten> OrderRecord::Release(const std::string& sn) {
+  auto it = orders_.find(sn);
+  if (it == orders_.end()) return Forgotten{sn, "", false, ""};
+  const Order& order = it->second;
+  // Written and not known placed (a start or a rename that failed after the file was renamed):
+  // a staged file gone from a folder that answers was renamed, as Place counts it.
+  const bool delivered =
+      order.placed || (!order.final.empty() && fileSystem_.FileState(order.staged) == FileSystem::Presence::kAbsent);
+  if (!delivered && RemoveStaged(order) != FileSystem::Removal::kGone) return std::nullopt;
+  Forgotten forgotten{sn, order.final, delivered, order.query};
+  Forget(sn);
+  return forgotten;
 }
 
 bool OrderRecord::Written(const std::string& sn) const {

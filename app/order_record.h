@@ -30,6 +30,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,6 +98,11 @@ class OrderRecord {
     std::string query;   // the header query that found it; empty for a record of an older version
   };
   std::vector<Forgotten> KeepOnlyPending(const std::string& query, const std::set<std::string>& pendingSns);
+  // The order's header is no longer pending (withdrawn, marked by hand, or taken by another
+  // bridge): it is forgotten, and its staged file removed unless the machine may have had it.
+  // Empty while its staged file cannot be removed: it stays recorded, and a later scan that no
+  // longer finds it pending forgets it. An order not in flight is forgotten as never delivered.
+  std::optional<Forgotten> Release(const std::string& sn);
 
   // Its file is complete on disk and its rows are not yet marked.
   bool Written(const std::string& sn) const;

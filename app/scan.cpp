@@ -175,20 +175,14 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
   stages_.Lap(ScanStage::kDetailQuery);
 
   stage_ = ScanStage::kFile;
-  Placement::Kind placed = Placement::Kind::kPlaced;
-  if (running) {
-    // A name the machine has not yet taken away, or a file another program holds open, holds
-    // the order for a later scan, never the window or the orders behind it.
-    if (!alreadyWritten && !WriteFile(settings, dno, sn, data1, detailTexts))
-      placed = Placement::Kind::kHeld;
-    else if (record_.Written(sn))
-      placed = record_.Place(sn);
-    outcome.file = record_.FileName(sn);
-  }
+  // A file another program holds open holds the order for a later scan, never the window or
+  // the orders behind it.
+  if (running && !alreadyWritten && !WriteFile(settings, dno, sn, data1, detailTexts))
+    return Waiting(outcome, name, Placement::Kind::kHeld);
+  if (running) outcome.file = record_.FileName(sn);
   stages_.Lap(ScanStage::kFile);
 
   const std::string line = name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : "");
-  if (placed != Placement::Kind::kPlaced) return Waiting(outcome, name, placed);
   if (settings.state == OperatingState::kDisconnected) {  // waits for Running
     view_.AddWaitingLine(line);
     outcome.kind = OrderOutcome::Kind::kListed;
@@ -196,11 +190,46 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
   }
   // Paused writes nothing the machine can see: a staged file left by an earlier try goes first.
   if (!running && !record_.Withdraw(sn)) return Waiting(outcome, name, Placement::Kind::kHeld);
+  return Take(outcome, name, line, running);
+}
+
+OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const std::string& line, bool running) {
+  const std::string& sn = outcome.sn;
   stage_ = ScanStage::kMarking;
+  // The row decides who packs the order: the header is taken from pending to handled, with its
+  // details, in a transaction that only becomes visible with the commit. The file is placed inside
+  // it, so the machine only ever sees the file of an order this bridge has taken: one withdrawn,
+  // handled by hand or taken by another bridge meanwhile changes no row, and gets no bag.
+  std::unique_ptr<OrderTransaction> taking;
   try {
+    taking = engine_.Begin();
+    if (taking->Run(MarkHeaderHandled(sn)) == 0) {
+      taking.reset();  // nothing of it takes effect
+      return NoLongerPending(outcome, name);
+    }
     // Together: a header marked without its details would leave them pending for good.
-    engine_.RunTogether({MarkHeaderHandled(sn), MarkDetailsHandled(sn)});
+    taking->Run(MarkDetailsHandled(sn));
   } catch (const std::exception& error) {
+    return Refused(outcome, line, ScanStage::kMarking, error.what());
+  }
+  stages_.Lap(ScanStage::kMarking);
+  if (running && record_.Written(sn)) {
+    stage_ = ScanStage::kFile;
+    // A name the machine has not yet taken away, or a file another program holds open, rolls the
+    // taking back: the order waits for a later scan. A folder that cannot be reached throws, and
+    // the taking is rolled back with it.
+    const Placement::Kind placed = record_.Place(sn);
+    if (placed != Placement::Kind::kPlaced) return Waiting(outcome, name, placed);
+    outcome.file = record_.FileName(sn);
+    stages_.Lap(ScanStage::kFile);
+    stage_ = ScanStage::kMarking;
+  }
+  try {
+    taking->Commit();
+  } catch (const std::exception& error) {
+    // Its file may be with the machine, and the record says so: a later scan marks the order
+    // and never writes it again; one that finds it handled already (the commit done after all)
+    // forgets it.
     return Refused(outcome, line, ScanStage::kMarking, error.what());
   }
   stages_.Lap(ScanStage::kMarking);
@@ -209,6 +238,17 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
   stages_.Lap(ScanStage::kWaitingLine);
   outcome.kind = OrderOutcome::Kind::kMarked;
   outcome.paused = !running;
+  return outcome;
+}
+
+OrderOutcome Scanner::NoLongerPending(OrderOutcome outcome, const std::string& name) {
+  view_.AddWaitingLine(name + kNoLongerPendingMarker);
+  const std::optional<OrderRecord::Forgotten> released = record_.Release(outcome.sn);
+  // Its file was placed before (a commit that failed after the rename, or a restart after one):
+  // the machine has had it. Otherwise no bag: a staged file is removed, now or by a later scan.
+  const bool delivered = released && released->delivered;
+  outcome.kind = delivered ? OrderOutcome::Kind::kGone : OrderOutcome::Kind::kWithdrawn;
+  outcome.file = released ? released->final : record_.FileName(outcome.sn);
   return outcome;
 }
 

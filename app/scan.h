@@ -9,7 +9,9 @@
 // - an order whose file's name is still taken waits for a later scan; the orders behind it go on;
 //   so does one whose file another program (a virus scanner, a backup agent) holds open, and,
 //   while such a program holds the record, every order not yet written;
-// - a header and its details are marked together, in one transaction, or not at all;
+// - a header and its details are marked together, in one transaction, or not at all, and only
+//   while the header is still pending; the file is placed inside that transaction, so an order
+//   withdrawn or taken by another bridge meanwhile gets no bag;
 // - a header whose SN is not an integer cannot be marked, and one whose order number cannot name
 //   a file (a separator, a device name, too long) can never be written: either gets no file and
 //   no statement, is listed with a marker that says why, and the scan goes on past it;
@@ -72,6 +74,9 @@ inline constexpr const char* kNameTakenMarker = "   檔名已存在,稍後再處
 // The marker of an order whose file (or whose unfinished file of an earlier try) another program
 // holds open still after a second of tries: it waits for a later scan.
 inline constexpr const char* kFileHeldMarker = "   檔案被其他程式占用,稍後再處理";
+// The marker of an order whose header was no longer pending when it was to be taken: withdrawn
+// by the hospital, handled by hand, or taken by another bridge. It gets no bag from this one.
+inline constexpr const char* kNoLongerPendingMarker = "   已不是待處理(撤回或已由他處處理),不包藥";
 // The waiting list's first line while the record of orders in flight cannot be written.
 inline constexpr const char* kRecordFaultLine = "訂單紀錄檔無法寫入,暫停輸出交換檔";
 // The waiting list's first line while another program holds the record, which needs writing anew:
@@ -116,6 +121,12 @@ class Scanner {
   // Called while the failure of an order's own statement is being handled: rethrows it when the
   // connection failed with it; otherwise the order, listed with its marker, is refused.
   OrderOutcome Refused(OrderOutcome outcome, const std::string& line, ScanStage stage, const std::string& message);
+  // Takes the order's rows from pending to handled, placing its file (Running) inside the same
+  // transaction; the outcome of the order.
+  OrderOutcome Take(OrderOutcome outcome, const std::string& name, const std::string& line, bool running);
+  // The order's header was no longer pending when it was to be taken: no bag, and nothing of it
+  // stays in flight.
+  OrderOutcome NoLongerPending(OrderOutcome outcome, const std::string& name);
   // The order waits for a later scan: its names taken, or a file it needs held.
   OrderOutcome Waiting(OrderOutcome outcome, const std::string& name, Placement::Kind why);
   // Stages the order's file and records it written; no file for a line family without details.

@@ -31,7 +31,9 @@ std::string DetailQuery(const std::string& family, const std::string& linkField,
          Quoted(dno) + " and FLAG3=" + Quoted(machine);
 }
 
-std::string MarkHeaderHandled(const std::string& sn) { return "Update MedicineBAG2 Set ST='2' where SN=" + sn; }
+std::string MarkHeaderHandled(const std::string& sn) {
+  return "Update MedicineBAG2 Set ST='2' where SN=" + sn + " and ST='1'";
+}
 
 std::string MarkDetailsHandled(const std::string& sn) { return "Update MedicineBAG2 Set ST='2' where BSN=" + sn; }
 

@@ -15,6 +15,9 @@ std::string HeaderQuery(const std::string& family, const std::string& machine);
 std::string DetailQuery(const std::string& family, const std::string& linkField, const std::string& machine,
                         const std::string& dno, const std::string& sn);
 
+// Takes the header from pending to handled, only while it is still pending: it changes no row
+// when the hospital has withdrawn the order, someone marked it by hand, or another bridge took it
+// first; the order is then not this bridge's to pack.
 std::string MarkHeaderHandled(const std::string& sn);
 std::string MarkDetailsHandled(const std::string& sn);
 

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     const std::string final = folder + "\\" + h.dno + "_000000.txt";
     Record(record, "B\t" + h.sn + "\t" + staged + "\t00000000\r\n", true);
     laps.Lap(kRecord);
-    HANDLE file = CreateFileA(staged.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileA(staged.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_HIDDEN, nullptr);
     laps.Lap(kCreate);
     DWORD written = 0;
@@ -179,6 +179,12 @@ int main(int argc, char** argv) {
     }
     Record(record, "W\t" + h.sn + "\t" + staged + "\t" + final + "\t00000000\r\n", true);
     laps.Lap(kRecord);
+    // The row is taken first, the file placed inside the transaction that took it, then the
+    // commit: the program's order of steps.
+    if (!session) SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where SN=" + h.sn + " and ST='1'"));
+    SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where BSN=" + h.sn));
+    laps.Lap(kMarking);
     ok = SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
     laps.Lap(kUnhide);
     // Wine can report a rename that happened as failed when the machine takes the file at once:
@@ -190,9 +196,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot rename %s to %s: %lu\n", staged.c_str(), final.c_str(), GetLastError());
       return 1;
     }
-    if (!session) SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-    SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where SN=" + h.sn));
-    SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where BSN=" + h.sn));
     if (!Ok(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
       std::fprintf(stderr, "cannot commit the marking of %s\n", h.sn.c_str());
       return 1;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 
 #include "base/error.h"
 #include "base/text.h"
@@ -51,12 +52,28 @@ StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, cons
 
 }  // namespace
 
+std::string Win32ExchangeFiles::CopyToken() {
+  // The console's name, the process and the moment it started, mixed (FNV-1a): two consoles
+  // cloned from one image differ in the moment, two copies on one console in the process.
+  char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+  DWORD length = sizeof(computer);
+  if (!GetComputerNameA(computer, &length)) length = 0;
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  std::string seed(computer, length);
+  seed += Format("|%lu|%lu|%lld", static_cast<unsigned long>(GetCurrentProcessId()),
+                 static_cast<unsigned long>(GetTickCount()), static_cast<long long>(counter.QuadPart));
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : seed) hash = (hash ^ c) * 16777619u;
+  return Format("%08lx", static_cast<unsigned long>(hash));
+}
+
 ExchangeFilePaths Win32ExchangeFiles::PathsFor(const std::string& folder, const std::string& dno,
                                                const std::string& sn) const {
   // Absolute, so that a record written now still names the same file after the working
   // directory has changed.
   const std::string absolute = AbsolutePath(folder);
-  return {dno, StagingFileName(absolute, sn), ExchangeFileName(absolute, dno, clock_.Now())};
+  return {dno, StagingFileName(absolute, sn, copy_), ExchangeFileName(absolute, dno, clock_.Now())};
 }
 
 void Win32ExchangeFiles::StageJvmFile(const ExchangeFilePaths& paths, const std::string& text) {

@@ -11,7 +11,8 @@ class Win32ExchangeFiles : public ExchangeFileSink {
  public:
   // The clock names each file: the order number and the time it is written. `pause` waits
   // between the tries of a rename or delete that another program holds up.
-  explicit Win32ExchangeFiles(const Clock& clock, Pause pause = SleepPause) : clock_(clock), pause_(std::move(pause)) {}
+  explicit Win32ExchangeFiles(const Clock& clock, Pause pause = SleepPause)
+      : clock_(clock), pause_(std::move(pause)), copy_(CopyToken()) {}
 
   ExchangeFilePaths PathsFor(const std::string& folder, const std::string& dno, const std::string& sn) const override;
   // Errors are input/output errors by platform code.
@@ -21,6 +22,11 @@ class Win32ExchangeFiles : public ExchangeFileSink {
   Placement Place(const std::string& staged, const std::string& final) override;
 
  private:
+  // Eight hex digits that no other running copy has, on this console or another: the staging
+  // names are this copy's alone.
+  static std::string CopyToken();
+
   const Clock& clock_;
   Pause pause_;
+  std::string copy_;
 };

@@ -52,7 +52,9 @@ TEST_F(DataSourceTest, ServerDataSourcesReachTheNamedDatabase) {
     const std::unique_ptr<OrderResult> orders = engine.Open("Select * from MedicineBAG2 where ST='1'");
     ASSERT_EQ(orders->RowCount(), 1);
     EXPECT_EQ(orders->Text("DNO"), "A1");
-    engine.RunTogether({"Update MedicineBAG2 Set ST='2' where SN=1"});
+    const std::unique_ptr<OrderTransaction> marking = engine.Begin();
+    EXPECT_EQ(marking->Run("Update MedicineBAG2 Set ST='2' where SN=1 and ST='1'"), 1);
+    marking->Commit();
     EXPECT_EQ(St(), "2");
     EXPECT_EQ(db.OtherDatabase(), "");
   }

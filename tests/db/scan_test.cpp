@@ -175,8 +175,10 @@ TEST_P(ScanTest, AFailedFileEndsTheScanAndIsRetried) {
   EXPECT_EQ(St(2), "2");
 }
 
-// The database refuses to mark one order for a while, the connection good: it keeps its file,
-// the order behind it goes through in the same scan, and the retries only mark it.
+// The database refuses to mark one order for a while, the connection good: its file is staged and
+// recorded but never placed (the machine sees a file only inside the taking of its row), the
+// order behind it goes through in the same scan, and the retries place and mark it, never write it
+// again.
 TEST_P(ScanTest, ARefusedOrderIsNotWrittenTwiceAndHoldsNoneBehindIt) {
   Insert("1", "NULL", "H", "N", "1", "A1", "first");
   Insert("2", "NULL", "H", "N", "1", "A2", "second");
@@ -185,17 +187,44 @@ TEST_P(ScanTest, ARefusedOrderIsNotWrittenTwiceAndHoldsNoneBehindIt) {
   scanner.Scan(Settings("N", OperatingState::kRunning));
   EXPECT_NE(scanner.Refusal().find("update refused"), std::string::npos) << scanner.Refusal();
   EXPECT_EQ(view.lines, (std::vector<std::string>{"   0藥(*)" + std::string(kRefusedMarker), "   0藥(*)"}));
-  EXPECT_EQ(sink.files.size(), 2u);  // the refused one written, not marked; the next one both
+  EXPECT_EQ(sink.files.size(), 1u);  // the refused one staged, not placed; the next one both
+  EXPECT_TRUE(record.Written("1"));
   EXPECT_EQ(St(1), "1");
   EXPECT_EQ(St(2), "2");
   scanner.Scan(Settings("N", OperatingState::kRunning));
-  EXPECT_EQ(sink.files.size(), 2u);  // the retry only marks
+  EXPECT_EQ(sink.files.size(), 1u);
   Query(db).RunStatement("DELETE FROM Refuse");
   scanner.Scan(Settings("N", OperatingState::kRunning));
   EXPECT_TRUE(scanner.Refusal().empty());
   EXPECT_EQ(view.lines, (std::vector<std::string>{"   0藥(*)"}));
   EXPECT_EQ(sink.files.size(), 2u);
   EXPECT_EQ(St(1), "2");
+}
+
+// The hospital withdraws orders the scan has already read: one set to ST='9' and one deleted
+// while the scan is at the order before them. Neither gets a file, the '9' stays, nothing of
+// either is left staged or in flight, and the order behind them goes through.
+TEST_P(ScanTest, OrdersWithdrawnDuringTheScanGetNoBag) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "first");
+  Insert("2", "NULL", "H", "N", "1", "A2", "withdrawn");
+  Insert("3", "NULL", "H", "N", "1", "A3", "deleted");
+  Insert("4", "NULL", "H", "N", "1", "A4", "last");
+  view.onBetweenOrders = [this] {
+    if (view.ordersAnswered != 1) return;
+    Query(db).RunStatement("Update MedicineBAG2 Set ST='9' where SN=2");
+    Query(db).RunStatement("Delete from MedicineBAG2 where SN=3");
+  };
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  std::vector<std::string> placed;
+  for (const RecordingSink::File& file : sink.files) placed.push_back(file.dno);
+  EXPECT_EQ(placed, (std::vector<std::string>{"A1", "A4"}));
+  EXPECT_EQ(St(2), "9");
+  EXPECT_EQ(St(4), "2");
+  ASSERT_EQ(view.outcomes.size(), 4u);
+  EXPECT_EQ(view.outcomes[1].kind, OrderOutcome::Kind::kWithdrawn);
+  EXPECT_EQ(view.outcomes[2].kind, OrderOutcome::Kind::kWithdrawn);
+  EXPECT_EQ(record.InFlight(), 0u);
+  EXPECT_EQ(fileSystem.files, (std::set<std::string>{"c:\\out\\A1.txt", "c:\\out\\A4.txt"}));
 }
 
 TEST_P(ScanTest, AHeaderAndItsDetailsAreMarkedTogetherOrNotAtAll) {
@@ -208,11 +237,11 @@ TEST_P(ScanTest, AHeaderAndItsDetailsAreMarkedTogetherOrNotAtAll) {
   EXPECT_EQ(St(1), "1");  // the header's marking is undone with the details'
   EXPECT_EQ(St(2), "1");
   EXPECT_EQ(St(3), "1");
-  ASSERT_EQ(sink.files.size(), 1u);
+  EXPECT_TRUE(sink.files.empty());  // the taking rolled back before its file was placed
 
   Query(db).RunStatement("DELETE FROM Refuse");
   scanner.Scan(Settings("N", OperatingState::kRunning));
-  EXPECT_EQ(sink.files.size(), 1u);  // only marked now
+  EXPECT_EQ(sink.files.size(), 1u);  // placed and marked now, written once
   EXPECT_EQ(St(1), "2");
   EXPECT_EQ(St(2), "2");
   EXPECT_EQ(St(3), "2");

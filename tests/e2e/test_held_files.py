@@ -4,6 +4,7 @@ it, before its rename. Under Wine, as on Windows, the rename then fails with a s
 (32) until it is let go. The order waits, or goes out after the program's tries; the orders
 behind it go through in the same scan; every order gets one whole file and is marked once; no box
 is shown."""
+import glob
 import os
 import re
 import subprocess
@@ -53,7 +54,7 @@ class HeldFileTest(test_bridge.BridgeTestCase):
     def held_order(self, output):
         """The SN of the order whose staged file the holder caught."""
         self.wait_for(lambda: b"held " in output(), "the holder to catch a staged file", 60)
-        return int(re.search(rb"held \.KORVA-(\d+)\.part", output()).group(1))
+        return int(re.search(rb"held \.KORVA-(\d+)-[0-9a-f]+\.part", output()).group(1))
 
     def log(self, program):
         """The daily logs' lines, in order."""
@@ -100,7 +101,7 @@ class HeldFileTest(test_bridge.BridgeTestCase):
         # (Read as the list stands between scans: each scan lists it anew, this order after its tries.)
         self.wait_for(lambda: HELD_MARKER in [line[-len(HELD_MARKER):] for line in self.waiting_list()],
                       "the order listed as held")
-        self.assertTrue(os.path.exists(os.path.join(self.export, ".KORVA-%d.part" % sn)))
+        self.assertEqual(len(glob.glob(os.path.join(self.export, ".KORVA-%d-*.part" % sn))), 1)
         self.assertTrue(program.no_message_box())
         # ... all of them in the scan that found it held first: each one's line before the
         # held order's second.

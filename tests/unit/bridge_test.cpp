@@ -37,13 +37,11 @@ class ScriptedEngine : public OrderEngine {
     log_.push_back("run " + sql);
     if (!runError.empty()) throw Error(runError);
     if (refused.count(sql)) throw Error("refused: " + sql);
-    return 1;
+    return unchanged.count(sql) ? 0 : 1;
   }
-  // Logged statement by statement; a failing statement fails them all (nothing to roll back
-  // in a script).
-  void RunTogether(const std::vector<std::string>& statements) override {
-    for (const std::string& sql : statements) Run(sql);
-  }
+  // Logged statement by statement, as if each took effect at once; what a transaction does with
+  // them is counted apart: the order of its statements and its file is what the tests look at.
+  std::unique_ptr<OrderTransaction> Begin() override { return std::make_unique<Transaction>(*this); }
   bool ConnectionLost() const override { return connectionLost; }
   void DropConnection() override { ++dropped_; }
 
@@ -52,8 +50,30 @@ class ScriptedEngine : public OrderEngine {
   std::string runError;
   bool connectionLost = false;  // what a failure did to the connection
   std::set<std::string> refused;  // statements that fail
+  std::set<std::string> unchanged;  // statements that change no row (a header no longer pending)
+  std::string commitError;
+  int commits = 0;
+  int rollbacks = 0;
 
  private:
+  class Transaction : public OrderTransaction {
+   public:
+    explicit Transaction(ScriptedEngine& engine) : engine_(engine) {}
+    ~Transaction() override {
+      if (!committed_) ++engine_.rollbacks;
+    }
+    long Run(const std::string& sql) override { return engine_.Run(sql); }
+    void Commit() override {
+      if (!engine_.commitError.empty()) throw Error(engine_.commitError);
+      engine_.log_.push_back("commit");
+      committed_ = true;
+      ++engine_.commits;
+    }
+
+   private:
+    ScriptedEngine& engine_;
+    bool committed_ = false;
+  };
   class Result : public OrderResult {
    public:
     explicit Result(std::vector<Row> rows) : rows_(std::move(rows)) {}
@@ -222,9 +242,9 @@ TEST_F(BridgeTest, ATickStopsTheTimerForItsScan) {
   AddPendingOrder("7", "A7");
   bridge.Tick();
   EXPECT_EQ(log, (std::vector<std::string>{"timer off", "open " + HeaderQuery("N", "1"),
-                                           "open " + DetailQuery("N", "DNO", "1", "A7", "7"), "file A7",
+                                           "open " + DetailQuery("N", "DNO", "1", "A7", "7"),
                                            "run " + MarkHeaderHandled("7"), "run " + MarkDetailsHandled("7"),
-                                           "timer on"}));
+                                           "file A7", "commit", "timer on"}));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)"}));
   EXPECT_EQ(window.lastCheck, "上次檢查: 2022-01-21 14.03.09");
   EXPECT_TRUE(window.clearAllEnabled);
@@ -274,7 +294,10 @@ TEST_F(BridgeTest, ARefusedOrderHoldsNoOtherOrder) {
   EXPECT_THROW(bridge.Tick(), Error);
   EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", "   1藥(*)" + std::string(kRefusedMarker),
                                                    "   1藥(*)"}));
-  EXPECT_EQ(files.files.size(), 3u);
+  // The refused order's file is staged and recorded, never placed: the machine sees a file only
+  // inside the taking of its row.
+  EXPECT_EQ(files.files.size(), 2u);
+  EXPECT_TRUE(record.Written("2"));
   EXPECT_TRUE(Logged("run " + MarkHeaderHandled("3")));
 
   window.errorBoxOpen = true;  // the next ticks while the box is open: no box of their own
@@ -294,6 +317,56 @@ TEST_F(BridgeTest, ARefusedOrderHoldsNoOtherOrder) {
   EXPECT_FALSE(Logged("run " + MarkHeaderHandled("3")));  // the scan ended at the lost connection
 }
 
+// The row decides: a header no longer pending when it is to be taken (withdrawn by the hospital,
+// handled by hand, taken by another bridge) changes no row, and its order gets no bag, whatever
+// this bridge had made of it; one whose file the machine had already (a commit that failed after
+// the rename, the commit done after all) is told as given to the machine. Either leaves nothing in
+// flight, and the orders behind it go on.
+TEST_F(BridgeTest, AnOrderNoLongerPendingWhenTakenGetsNoBag) {
+  struct Case {
+    const char* what;
+    bool running;
+    bool placedBefore;  // its file placed by an earlier scan whose commit failed
+    OrderOutcome::Kind kind;
+  } cases[] = {
+      {"withdrawn before its file was placed", true, false, OrderOutcome::Kind::kWithdrawn},
+      {"withdrawn while Paused", false, false, OrderOutcome::Kind::kWithdrawn},
+      {"handled after its file was placed", true, true, OrderOutcome::Kind::kGone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryRecordFile ownFile;
+    OrderRecord ownRecord{ownFile, fileSystem, files};
+    Bridge own(engine, files, clock, fileSystem, window, ownRecord, claims, dailyLog);
+    engine.results.clear();
+    files.files.clear();
+    fileSystem.files.clear();
+    AddPendingOrder("7", "A7");
+    AddPendingOrder("8", "A8");
+    own.StartPause();
+    if (c.placedBefore) {
+      engine.commitError = "commit lost";
+      EXPECT_THROW(own.Tick(), Error);
+      engine.commitError.clear();
+    }
+    if (!c.running) own.StartPause();
+    engine.unchanged = {MarkHeaderHandled("7")};
+    window.outcomes.clear();
+    const int commits = engine.commits;
+    EXPECT_NO_THROW(own.Tick());
+    engine.unchanged.clear();
+    ASSERT_EQ(window.outcomes.size(), 2u);
+    EXPECT_EQ(window.outcomes[0].kind, c.kind);
+    EXPECT_EQ(window.lines[0], std::string(kNoLongerPendingMarker));
+    EXPECT_EQ(std::count_if(files.files.begin(), files.files.end(), [](const auto& f) { return f.dno == "A7"; }),
+              c.placedBefore ? 1 : 0);
+    EXPECT_EQ(fileSystem.files.count(StagingFileName(window.exportDir, "7")), 0u);  // nothing staged left
+    EXPECT_FALSE(ownRecord.Written("7"));
+    EXPECT_EQ(window.outcomes[1].kind, OrderOutcome::Kind::kMarked);  // the order behind it
+    EXPECT_EQ(engine.commits, commits + 1);
+  }
+}
+
 // A virus scanner holds one order's staged file open past the writer's tries: no box; that order
 // waits with its marker, the ones behind it go through in the same scan, and it follows once the
 // file is free, its file made once.
@@ -304,7 +377,8 @@ TEST_F(BridgeTest, AStagedFileHeldByAnotherProgramHoldsOnlyItsOrder) {
   EXPECT_NO_THROW(bridge.Tick());
   EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", kFileHeldMarker, "   1藥(*)"}));
   EXPECT_TRUE(Logged("run " + MarkHeaderHandled("3")));
-  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("2")));
+  EXPECT_EQ(engine.commits, 2);  // the held order's taking rolled back
+  EXPECT_EQ(engine.rollbacks, 1);
   ASSERT_EQ(window.outcomes.size(), 3u);
   EXPECT_EQ(window.outcomes[1].kind, OrderOutcome::Kind::kWaiting);
   EXPECT_TRUE(window.outcomes[1].held);
@@ -316,7 +390,7 @@ TEST_F(BridgeTest, AStagedFileHeldByAnotherProgramHoldsOnlyItsOrder) {
   fileSystem.held.clear();
   bridge.Tick();
   EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)"}));
-  EXPECT_EQ(Count("run " + MarkHeaderHandled("2")), 1);
+  EXPECT_EQ(engine.commits, 3);
   EXPECT_EQ(Count("file A2"), 1);
   EXPECT_EQ(files.files.size(), 3u);
   EXPECT_EQ(record.InFlight(), 0u);
@@ -351,8 +425,9 @@ TEST_F(BridgeTest, ARecordHeldByAnotherProgramHoldsNewOrdersWithoutABox) {
 TEST_F(BridgeTest, AnOrderInFlightNoLongerPendingIsTold) {
   ToRunning();
   AddPendingOrder("1", "A1");
-  engine.refused = {MarkHeaderHandled("1")};
-  EXPECT_THROW(bridge.Tick(), Error);  // its file placed, its marking refused: in flight
+  engine.commitError = "commit refused";
+  EXPECT_THROW(bridge.Tick(), Error);  // its file placed, the commit refused: in flight
+  engine.commitError.clear();
   const std::string file = record.FileName("1");
   ASSERT_FALSE(file.empty());
   engine.results[HeaderQuery("N", "1")].clear();  // marked meanwhile by someone else
@@ -550,12 +625,12 @@ class BetweenOrdersTest : public BridgeTest {
       if (window.ordersAnswered == 1) action();
     };
   }
-  // The file and the two markings of one order, in that order.
+  // One order's steps: its details read, its rows taken, its file placed, the commit.
   std::vector<std::string> Order(const std::string& sn, const std::string& dno, bool file = true) {
-    std::vector<std::string> steps = {"open " + DetailQuery("N", "DNO", "1", dno, sn)};
+    std::vector<std::string> steps = {"open " + DetailQuery("N", "DNO", "1", dno, sn), "run " + MarkHeaderHandled(sn),
+                                      "run " + MarkDetailsHandled(sn)};
     if (file) steps.push_back("file " + dno);
-    steps.push_back("run " + MarkHeaderHandled(sn));
-    steps.push_back("run " + MarkDetailsHandled(sn));
+    steps.push_back("commit");
     return steps;
   }
   static std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {

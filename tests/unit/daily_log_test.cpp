@@ -78,7 +78,9 @@ TEST(DailyLogTest, WhatBecameOfAnOrder) {
        "訂單 SN=4 DNO=D 機台=1 已不在待處理,檔案先前已交給包藥機 檔案=Z:\\o\\D_120000.txt"},
       {{OrderOutcome::Kind::kCleared, "6", "F", "2"}, "訂單 SN=6 DNO=F 機台=2 清空全部,標記為已處理,未輸出檔案"},
       {{OrderOutcome::Kind::kWithdrawn, "5", "E", "1", "Z:\\o\\E_120000.txt"},
-       "訂單 SN=5 DNO=E 機台=1 已不在待處理,未交給包藥機,暫存檔已刪除"},
+       "訂單 SN=5 DNO=E 機台=1 已不在待處理(撤回或已由他處處理),未交給包藥機,暫存檔已刪除"},
+      // No longer pending when it was to be taken, with no file made (Paused, say).
+      {{OrderOutcome::Kind::kWithdrawn, "9", "J", "1"}, "訂單 SN=9 DNO=J 機台=1 已不在待處理(撤回或已由他處處理),未交給包藥機"},
       {{OrderOutcome::Kind::kWaiting, "7", "G", "1", "Z:\\o\\G_120000.txt", "its file's name is taken"},
        "訂單 SN=7 DNO=G 機台=1 已輸出,檔名被占用,待下次移入 檔案=Z:\\o\\G_120000.txt"},
       // Held by another program: written, or not yet.

@@ -36,11 +36,16 @@ TEST(ExchangeFileWin32Test, StagedHiddenThenPlacedByteForByte) {
   Win32ExchangeFiles files(clock);
   std::string big(300, 'x');  // written whole, in one piece
   const ExchangeFilePaths jvm = files.PathsFor(Folder(dir), "A123", "41");
-  EXPECT_EQ(jvm.staged, Folder(dir) + "\\.KORVA-41.part");
+  // The staging name is this copy's own: another copy, on this console or another one set up for
+  // the same folder, never makes it.
+  ASSERT_EQ(jvm.staged.rfind(Folder(dir) + "\\.KORVA-41-", 0), 0u) << jvm.staged;
+  EXPECT_EQ(jvm.staged.size(), Folder(dir).size() + std::string("\\.KORVA-41-01234567.part").size());
+  EXPECT_NE(Win32ExchangeFiles(clock).PathsFor(Folder(dir), "A123", "41").staged, jvm.staged);
+  const std::string stagedName = jvm.staged.substr(Folder(dir).size() + 1);
   EXPECT_EQ(jvm.final, Folder(dir) + "\\A123_090507.txt");
   files.StageJvmFile(jvm, JvmFileContent("許功蓋" + big, {"a", "b"}));
   // Staged: hidden, and nothing the machine reads yet.
-  EXPECT_EQ(Files(dir), std::vector<std::string>{".KORVA-41.part"});
+  EXPECT_EQ(Files(dir), std::vector<std::string>{stagedName});
   EXPECT_TRUE(GetFileAttributesA(jvm.staged.c_str()) & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_EQ(files.Place(jvm.staged, jvm.final).name, jvm.final);
   EXPECT_EQ(Files(dir), std::vector<std::string>{"A123_090507.txt"});
