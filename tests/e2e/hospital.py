@@ -109,6 +109,17 @@ class SqliteHospital(Hospital):
         rows = self._execute(sql)
         return rows[0][0] if rows else None
 
+    def copy(self, rows):
+        """Many rows at once, as (SN, BSN, KIND, ST, flag2, FLAG3, DNO, DATA1) tuples."""
+        db = sqlite3.connect(self.path, timeout=30)
+        try:
+            db.executemany("INSERT INTO MedicineBAG2 VALUES (?, ?, ?, ?, ?, ?, CAST(? AS TEXT), CAST(? AS TEXT))",
+                           [(sn, bsn, kind, st, family, machine, big5(dno), big5(data1))
+                            for sn, bsn, kind, st, family, machine, dno, data1 in rows])
+            db.commit()
+        finally:
+            db.close()
+
     def insert(self, sn, kind, family, dno, data1, bsn=None, machine="1", st="1"):
         # Texts are bound as bytes and cast to TEXT, which stores every Big5 byte untouched.
         self._execute("INSERT INTO MedicineBAG2 VALUES (?, ?, ?, ?, ?, ?, CAST(? AS TEXT), CAST(? AS TEXT))",

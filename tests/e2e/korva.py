@@ -66,10 +66,11 @@ class Driver:
                "menuitems", "menu", "foreground", "toplevels", "wait", "hidden", "gone"}
 
     @staticmethod
-    def run(*args, check=True, timeout=60, program=None):
-        """`program`: with two copies running, the folder of the one whose windows are meant."""
+    def run(*args, check=True, timeout=60, program=None, env=None):
+        """`program`: with two copies running, the folder of the one whose windows are meant;
+        `env`: what the driver's environment differs in (another Wine prefix: another console)."""
         for attempt in range(2):
-            result = Driver._run_once(args, timeout, program)
+            result = Driver._run_once(args, timeout, program, env)
             unexplained = result.returncode != 0 and not result.stderr.strip()
             if not (unexplained and args and args[0] in Driver.LOOKING and attempt == 0):
                 break
@@ -80,12 +81,12 @@ class Driver:
         return result
 
     @staticmethod
-    def _run_once(args, timeout, program=None):
+    def _run_once(args, timeout, program=None, env=None):
         # Output goes through files, not pipes: a Wine process may start the Wine server and
         # its services, which inherit the pipes and would keep them open long after.
         argv = ["wine", DRIVER, *[a if isinstance(a, str) else a.decode("cp950") for a in args]]
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            env = {**os.environ, "KORVA_DRIVER_PROGRAM": program} if program else None
+            env = {**os.environ, **(env or {}), **({"KORVA_DRIVER_PROGRAM": program} if program else {})}
             code = subprocess.run(argv, stdout=out, stderr=err, timeout=timeout, env=env).returncode
             out.seek(0)
             err.seek(0)
@@ -108,9 +109,12 @@ class Program:
         self.proc = None
         # Set when another copy runs beside this one: the driver then works this one's windows.
         self.pinned = False
+        # The environment of another console (a Wine prefix of its own) it runs on, if it does.
+        self.console = None
 
     def _driver(self, *args, **kwargs):
-        return Driver.run(*args, program=os.path.basename(self.folder) if self.pinned else None, **kwargs)
+        return Driver.run(*args, program=os.path.basename(self.folder) if self.pinned else None, env=self.console,
+                          **kwargs)
 
     # Files beside the program.
     def file(self, name):
@@ -128,7 +132,8 @@ class Program:
         """`stderr`, a file, takes what Wine writes of the program (its relay trace, say)."""
         # The driver finds windows by class: another copy still open would answer instead.
         self._driver("gone", MAIN, "10000")
-        self.proc = subprocess.Popen(["wine", self.path], cwd=self.folder, env={**os.environ, **(env or {})},
+        self.proc = subprocess.Popen(["wine", self.path], cwd=self.folder,
+                                     env={**os.environ, **(self.console or {}), **(env or {})},
                                      stdout=subprocess.DEVNULL, stderr=stderr or subprocess.DEVNULL)
         if wait_window:
             self.wait_window()

@@ -165,12 +165,17 @@ class Cases:
         box = program.message_box(3 * TICK * 1000)
         self.assertEqual(box["icon"], b"stop")
         self.assertIn(b"update refused", box["text"])
-        self.assertEqual(len(self.files("A1")), 1)
+        # Written once, staged and hidden: the machine sees a file only inside the taking of its
+        # row, which the database refuses.
+        staged = glob.glob(os.path.join(self.export, ".KORVA-1-*.part"))
+        self.assertEqual(len(staged), 1)
+        self.assertEqual(self.files("A1"), [])
         # Ticks go on behind the box; they neither write again nor open a box of their own.
         self.wait_tick()
         self.wait_tick()
         self.assertEqual(Driver.run("boxes").stdout.strip(), b"1")
-        self.assertEqual(len(self.files("A1")), 1)
+        self.assertEqual(glob.glob(os.path.join(self.export, ".KORVA-1-*.part")), staged)
+        self.assertEqual(self.files("A1"), [])
         self.assertEqual(self.hospital.st(1), b"1")
 
         self.hospital.allow_updates()
