@@ -39,7 +39,9 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
       text += "略過: " + o.message;
       break;
     case OrderOutcome::Kind::kWaiting:
-      if (!o.held)
+      if (o.folderAway)
+        text += "已輸出,交換檔資料夾無法存取,待下次移入 檔案=" + o.file + " 訊息=" + o.message;
+      else if (!o.held)
         text += "已輸出,檔名被占用,待下次移入 檔案=" + o.file;
       else  // not yet written when its file or the record was held: no file named
         text += std::string(o.file.empty() ? "未輸出" : "已輸出") + ",檔案被其他程式占用,待下次處理" +
@@ -62,6 +64,7 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
       text += "失敗,掃描中止" + std::string(o.file.empty() ? "" : " 檔案=" + o.file) + " 訊息=" + o.message;
       break;
   }
+  if (!o.leftover.empty()) text += " 遺留暫存檔(資料夾無法存取)=" + o.leftover;
   return text;
 }
 

@@ -124,13 +124,11 @@ OrderRecord::Recovery OrderRecord::Recover() {
         it = orders_.erase(it);
         continue;
       }
-    } else if (!order.placed) {
-      try {
-        const bool wasStaged = fileSystem_.FileState(order.staged) == FileSystem::Presence::kPresent;
-        if (Place(it->first) == Placement::Kind::kPlaced && wasStaged) recovery.placed.push_back(order.final);
-      } catch (const std::exception&) {
-        // The folder is away: the next scan that finds the order pending tries again.
-      }
+    } else if (!order.placed && fileSystem_.FileState(order.staged) == FileSystem::Presence::kAbsent) {
+      // Renamed before the restart: the machine may have had it. A staged file still there is
+      // placed by the scan that takes the order's row, as any other: never at start, when the
+      // order may have been withdrawn meanwhile.
+      order.placed = true;
     }
     ++it;
   }
@@ -163,7 +161,21 @@ bool OrderRecord::Mend() {
 bool OrderRecord::FileBegun(const std::string& sn, const std::string& staged, const std::string& query) {
   if (!Mend()) return false;
   auto earlier = orders_.find(sn);
-  if (earlier != orders_.end() && earlier->second.staged != staged && !RemoveUnfinished(earlier->second)) return false;
+  if (earlier != orders_.end() && earlier->second.staged != staged) {
+    // An earlier try elsewhere, never recorded written: the machine never saw it. Held by another
+    // program it waits; in a folder that does not answer (the export folder of settings changed
+    // since, a share away) it is left there, said in the log, rather than hold this order, and
+    // every order behind it, for good.
+    switch (RemoveStaged(earlier->second)) {
+      case FileSystem::Removal::kGone:
+        break;
+      case FileSystem::Removal::kHeld:
+        return false;
+      case FileSystem::Removal::kFailed:
+        leftovers_[sn] = earlier->second.staged;
+        break;
+    }
+  }
   Add(RecordLine(kBegun, sn, {staged, query}), true);
   orders_[sn] = {staged, "", false, query};
   return true;
@@ -178,14 +190,12 @@ void OrderRecord::FileAbandoned(const std::string& sn) {
 
 void OrderRecord::FileWritten(const std::string& sn, const std::string& final) {
   Order& order = orders_[sn];
-  try {
-    Add(RecordLine(kWritten, sn, {order.staged, final, order.query}), true);
-  } catch (const std::exception&) {
-    // Not recorded whole: the machine must not have it. The order stays pending and is written
-    // again once the record can be trusted.
-    FileAbandoned(sn);
-    throw;
-  }
+  // Not recorded whole, the order stays begun here: the machine must not have its file, and the
+  // order is written again once the record has been written anew (as begun). The staged file is
+  // kept all the same: the line may have reached the disk whole, and a restart that found it there
+  // with no staged file would take the file for placed and mark the order with no bag. A restart
+  // that finds the line finds the file and places it; one that does not removes the file.
+  Add(RecordLine(kWritten, sn, {order.staged, final, order.query}), true);
   order.final = final;
   order.justWritten = true;
 }
@@ -276,6 +286,14 @@ std::optional<OrderRecord::Forgotten> OrderRecord::Release(const std::string& sn
   Forgotten forgotten{sn, order.final, delivered, order.query};
   Forget(sn);
   return forgotten;
+}
+
+std::string OrderRecord::TakeLeftover(const std::string& sn) {
+  auto it = leftovers_.find(sn);
+  if (it == leftovers_.end()) return "";
+  const std::string path = it->second;
+  leftovers_.erase(it);
+  return path;
 }
 
 bool OrderRecord::Written(const std::string& sn) const {

@@ -7,16 +7,18 @@
 //      the export folder but is one the machine does not read;
 //   2. the file is created under the staging name, written, flushed and closed;
 //   3. "written": recorded with the staging name and the name the machine reads;
-//   4. the file is renamed to the name the machine reads (write-through): the machine only ever
-//      sees a whole file, and only one the record holds as written;
-//   5. the header and its details are marked handled, together, in one transaction;
+//   4. a transaction takes the header from pending to handled (only while it is still pending)
+//      and marks its details; an order no longer pending is rolled back, its staged file removed;
+//   5. inside that transaction the file is renamed to the name the machine reads (write-through):
+//      the machine only ever sees a whole file, one the record holds as written, of an order
+//      this bridge has taken; then the commit;
 //   6. "marked": the order leaves the record.
 //
 // At start, a staged file begun but never recorded written is removed (the machine never saw
 // it) and the order, still pending in the table, is written again. An order recorded written
-// whose staged file is still there is renamed into place; one whose staged file is gone was
-// renamed already (and may have been taken by the machine since). Either is marked by the next
-// scan that finds it pending, never written again.
+// whose staged file is still there is left for the scan that takes its row to place; one whose
+// staged file is gone was renamed already (and may have been taken by the machine since), and is
+// marked by the next scan that finds it pending. Neither is ever written again.
 //
 // Each change is one line, "<tag>\t<SN>[\t<field>...]\t<checksum>\r\n": "B" with the staging
 // name and the header query that found the order, "W" with the staging name, the machine's name
@@ -47,12 +49,12 @@ class OrderRecord {
 
   struct Recovery {
     std::vector<std::string> removed;  // staged files never recorded written
-    std::vector<std::string> placed;   // written files renamed into place now
     size_t inFlight = 0;               // orders written and not yet marked
   };
-  // Reads the record, removes the staged files that were never recorded written, renames the
-  // written ones into place, and writes the record anew with only the orders still in flight.
-  // A file that cannot be removed or renamed now stays recorded and is tried again later. Throws,
+  // Reads the record, removes the staged files that were never recorded written, counts the
+  // written ones whose staged file is gone as placed, and writes the record anew with only the
+  // orders still in flight. A file that cannot be removed now stays recorded and is tried again
+  // later. Throws,
   // naming the record, when it cannot be read or written: until a later try succeeds (each order
   // begun tries again), no order is begun. A record that another program holds when it is to be
   // written anew is left needing mending, without an error.
@@ -69,7 +71,7 @@ class OrderRecord {
   // left there.
   void FileAbandoned(const std::string& sn);
   // The staged file is whole on disk; the machine will know it as `final`. When this cannot be
-  // recorded, the staged file is removed (the order is written again later) and this throws.
+  // recorded, this throws and the order stays begun, its staged file kept (see the definition).
   void FileWritten(const std::string& sn, const std::string& final);
   // Renames a written order's staged file to its name for the machine (or, when that is taken, to
   // the name for this second). kPlaced once the machine can have it; otherwise the order waits,
@@ -103,6 +105,10 @@ class OrderRecord {
   // Empty while its staged file cannot be removed: it stays recorded, and a later scan that no
   // longer finds it pending forgets it. An order not in flight is forgotten as never delivered.
   std::optional<Forgotten> Release(const std::string& sn);
+
+  // The staged file of an earlier try of the order that could not be removed when it was begun
+  // anew (its folder did not answer), once: for the log. Empty when there is none.
+  std::string TakeLeftover(const std::string& sn);
 
   // Its file is complete on disk and its rows are not yet marked.
   bool Written(const std::string& sn) const;
@@ -141,6 +147,7 @@ class OrderRecord {
   const FileSystem& fileSystem_;
   ExchangeFileSink& files_;
   std::map<std::string, Order> orders_;
+  std::map<std::string, std::string> leftovers_;  // by SN: staged files of earlier tries left behind
   size_t size_ = 0;  // of the record file
   // False until the record has been read at start, and again after a change failed: the file
   // may not end where the record's content does.

@@ -95,14 +95,18 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   }
   for (; !headers->AtEnd(); headers->Next()) {
     OrderOutcome outcome;
+    // Taken before any statement of the order runs: a connection lost on the way takes the
+    // header's result with it, and the failure must still name its order.
+    const std::string sn = headers->Text("SN");
+    const std::string dno = headers->Text("DNO");
     try {
       outcome = ProcessHeader(settings, *headers);
     } catch (const std::exception& error) {
       if (record_.NeedsMending() && !recordHeld_) view_.AddWaitingLine(kRecordFaultLine);
       OrderOutcome failed;
       failed.kind = OrderOutcome::Kind::kFailed;
-      failed.sn = headers->Text("SN");
-      failed.dno = headers->Text("DNO");
+      failed.sn = sn;
+      failed.dno = dno;
       failed.machineNumber = settings.machineNumber;
       failed.message = error.what();
       failed.file = record_.FileName(failed.sn);
@@ -180,6 +184,7 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
   if (running && !alreadyWritten && !WriteFile(settings, dno, sn, data1, detailTexts))
     return Waiting(outcome, name, Placement::Kind::kHeld);
   if (running) outcome.file = record_.FileName(sn);
+  outcome.leftover = record_.TakeLeftover(sn);
   stages_.Lap(ScanStage::kFile);
 
   const std::string line = name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : "");
@@ -216,9 +221,20 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
   if (running && record_.Written(sn)) {
     stage_ = ScanStage::kFile;
     // A name the machine has not yet taken away, or a file another program holds open, rolls the
-    // taking back: the order waits for a later scan. A folder that cannot be reached throws, and
-    // the taking is rolled back with it.
-    const Placement::Kind placed = record_.Place(sn);
+    // taking back: the order waits for a later scan.
+    Placement::Kind placed;
+    try {
+      placed = record_.Place(sn);
+    } catch (const std::exception& error) {
+      // Its staged file is in a folder that does not answer: the order waits for it, rolled back,
+      // and holds none of the orders behind it (a new order whose folder is away ends the scan
+      // when its file is made).
+      view_.AddWaitingLine(name + kFolderAwayMarker);
+      outcome.kind = OrderOutcome::Kind::kWaiting;
+      outcome.folderAway = true;
+      outcome.message = error.what();
+      return outcome;
+    }
     if (placed != Placement::Kind::kPlaced) return Waiting(outcome, name, placed);
     outcome.file = record_.FileName(sn);
     stages_.Lap(ScanStage::kFile);

@@ -77,6 +77,9 @@ inline constexpr const char* kFileHeldMarker = "   檔案被其他程式占用,�
 // The marker of an order whose header was no longer pending when it was to be taken: withdrawn
 // by the hospital, handled by hand, or taken by another bridge. It gets no bag from this one.
 inline constexpr const char* kNoLongerPendingMarker = "   已不是待處理(撤回或已由他處處理),不包藥";
+// The marker of an order written earlier whose staged file is in a folder that does not answer (a
+// share away, the export folder of settings changed since): it waits, the orders behind it go on.
+inline constexpr const char* kFolderAwayMarker = "   交換檔資料夾無法存取,稍後再處理";
 // The waiting list's first line while the record of orders in flight cannot be written.
 inline constexpr const char* kRecordFaultLine = "訂單紀錄檔無法寫入,暫停輸出交換檔";
 // The waiting list's first line while another program holds the record, which needs writing anew:

@@ -188,7 +188,6 @@ void MainBag::FormCreate() {
   const OrderRecord::Recovery recovery = core_.Record().Recover();
   std::string found = Format("訂單紀錄 %s: 進行中 %lu 筆", platform_.recordFile.Name().c_str(), static_cast<unsigned long>(recovery.inFlight));
   for (const std::string& file : recovery.removed) found += " 移除未完成檔=" + file;
-  for (const std::string& file : recovery.placed) found += " 移入=" + file;
   core_.Log().Write(found);
   core_.Log().Flush();
 }

@@ -265,7 +265,9 @@ TEST_P(ScanTest, AnOrderWrittenButNotMarkedIsNeverWrittenAgainAcrossRestarts) {
     scanner.Scan(Settings("N", OperatingState::kRunning));
     EXPECT_FALSE(scanner.Refusal().empty());
   }
-  EXPECT_EQ(sink.files.size(), 1u);
+  // Written once, staged; never placed while its row cannot be taken, at a start neither.
+  EXPECT_TRUE(sink.files.empty());
+  EXPECT_EQ(fileSystem.files.size(), 1u);
   Query(db).RunStatement("DELETE FROM Refuse");
   OrderRecord restarted(recordFile, fileSystem, sink);
   restarted.Recover();

@@ -367,6 +367,45 @@ TEST_F(BridgeTest, AnOrderNoLongerPendingWhenTakenGetsNoBag) {
   }
 }
 
+// A folder that does not answer holds only the orders whose files are in it. An order written
+// earlier whose staged file is there waits with its marker, rolled back; an order begun there
+// and never written is begun anew where the settings now say, its old staged file left there and
+// named in the log. Neither ends the scan nor opens a box.
+TEST_F(BridgeTest, AFolderThatDoesNotAnswerHoldsOnlyItsOwnOrders) {
+  ToRunning();
+  AddPendingOrder("1", "A1");
+  const std::string staged1 = StagingFileName(window.exportDir, "1");
+  files.taken.insert(window.exportDir + "\\A1.txt");  // written, its name taken: in flight
+  EXPECT_NO_THROW(bridge.Tick());
+  AddPendingOrder("2", "A2");
+  files.failNext = true;  // order 2's file fails half written, and cannot be removed
+  const std::string staged2 = StagingFileName(window.exportDir, "2");
+  fileSystem.stuck.insert(staged2);
+  EXPECT_THROW(bridge.Tick(), Error);
+  ASSERT_TRUE(record.Written("1"));
+  ASSERT_FALSE(record.Written("2"));
+
+  // The share is gone; the settings now name another folder.
+  files.taken.clear();
+  fileSystem.unreachable = {staged1, staged2};
+  window.exportDir = "d:\\new";
+  window.outcomes.clear();
+  EXPECT_NO_THROW(bridge.Tick());
+  ASSERT_EQ(window.outcomes.size(), 2u);
+  EXPECT_EQ(window.outcomes[0].kind, OrderOutcome::Kind::kWaiting);
+  EXPECT_TRUE(window.outcomes[0].folderAway);
+  EXPECT_EQ(window.lines[0], std::string(kFolderAwayMarker));
+  EXPECT_EQ(window.outcomes[1].kind, OrderOutcome::Kind::kMarked);
+  EXPECT_EQ(window.outcomes[1].file, "d:\\new\\A2.txt");
+  EXPECT_EQ(window.outcomes[1].leftover, staged2);
+  EXPECT_NE(OrderOutcomeText(window.outcomes[1]).find("遺留暫存檔(資料夾無法存取)=" + staged2), std::string::npos);
+  EXPECT_EQ(Count("file A1"), 0);
+
+  fileSystem.unreachable.clear();  // back: the waiting order goes through, its file made once
+  bridge.Tick();
+  EXPECT_EQ(Count("file A1"), 1);
+}
+
 // A virus scanner holds one order's staged file open past the writer's tries: no box; that order
 // waits with its marker, the ones behind it go through in the same scan, and it follows once the
 // file is free, its file made once.

@@ -51,14 +51,14 @@ TEST(OrderRecordTest, WhatARestartFindsAfterAPowerCutAtEachStep) {
   struct Case {
     const char* when;
     int step, bytes;
-    bool stagedRemoved, placedAtStart, written;
+    bool stagedRemoved, stagedKept, written;  // kept: for the scan that takes its row to place
   } cases[] = {
       {"no crash", 0, 0, false, false, false},
       {"while recording the begin, nothing on disk", 1, 0, false, false, false},
       {"while recording the begin, half a line", 1, 7, false, false, false},
       {"with the file staged, while recording it written", 2, 0, true, false, false},
       {"... half of that line on disk", 2, 9, true, false, false},
-      {"written, before the rename", 3, 0, false, true, true},
+      {"written, before the rename", 3, 0, false, true, true},  // never placed at start
       {"renamed, before the marking", 4, 0, false, false, true},
       {"marked, the forgetting not yet on disk", 5, 0, false, false, true},
   };
@@ -91,16 +91,14 @@ TEST(OrderRecordTest, WhatARestartFindsAfterAPowerCutAtEachStep) {
     OrderRecord restarted(console.file, console.fileSystem, console.files);
     const OrderRecord::Recovery recovery = restarted.Recover();
     EXPECT_EQ(recovery.removed, c.stagedRemoved ? std::vector<std::string>{kStaged} : std::vector<std::string>{});
-    EXPECT_EQ(recovery.placed, c.placedAtStart ? std::vector<std::string>{kFinal} : std::vector<std::string>{});
-    EXPECT_FALSE(console.Has(kStaged));  // nothing staged is left behind
-    EXPECT_EQ(console.Has(kFinal), seenBeforeTheCrash || c.placedAtStart);
+    EXPECT_EQ(console.Has(kStaged), c.stagedKept);  // nothing else staged is left behind
+    EXPECT_EQ(console.Has(kFinal), seenBeforeTheCrash);
     EXPECT_EQ(restarted.Written("1"), c.written);  // then only marked, never written again
     EXPECT_EQ(recovery.inFlight, c.written ? 1u : 0u);
     // Recovery leaves a clean record: a second restart finds the same and does nothing.
     OrderRecord again(console.file, console.fileSystem, console.files);
     const OrderRecord::Recovery second = again.Recover();
     EXPECT_TRUE(second.removed.empty());
-    EXPECT_TRUE(second.placed.empty());
     EXPECT_EQ(again.Written("1"), c.written);
   }
 }
@@ -125,7 +123,11 @@ TEST(OrderRecordTest, ABrokenLineEndsTheRecordThere) {
   EXPECT_FALSE(restarted.Written("3"));
 }
 
-TEST(OrderRecordTest, AStagedFileThatCannotBeRemovedBlocksItsOrderUntilItCan) {
+// An order begun in a folder that does not answer now (a share away, the settings since pointed
+// elsewhere) and never recorded written: begun anew where it is asked, its old staged file left
+// there (the machine never reads it) and told once, rather than the order, and every order
+// behind it, held for good.
+TEST(OrderRecordTest, AStagedFileThatCannotBeRemovedIsLeftThereAndTold) {
   Console console;
   const std::string elsewhere = StagingFileName("d:\\other", "1");
   {
@@ -138,12 +140,11 @@ TEST(OrderRecordTest, AStagedFileThatCannotBeRemovedBlocksItsOrderUntilItCan) {
   OrderRecord restarted(console.file, console.fileSystem, console.files);
   EXPECT_TRUE(restarted.Recover().removed.empty());
   EXPECT_EQ(restarted.InFlight(), 1u);
-  // Staging the order again elsewhere is refused while the old staged file may be there.
-  EXPECT_THROW(restarted.FileBegun("1", kStaged, kQuery), Error);
-  console.fileSystem.stuck.clear();
   console.Order(restarted, "1", "A1");
-  EXPECT_FALSE(console.Has(elsewhere));
+  EXPECT_EQ(restarted.TakeLeftover("1"), elsewhere);
+  EXPECT_EQ(restarted.TakeLeftover("1"), "");  // told once
   EXPECT_TRUE(console.Has(kFinal));
+  EXPECT_EQ(restarted.InFlight(), 0u);
 }
 
 TEST(OrderRecordTest, TwoDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
@@ -304,7 +305,6 @@ TEST(OrderRecordTest, AStagedFileHeldByAnotherProgramHoldsOnlyItsOrder) {
   OrderRecord restarted(console.file, console.fileSystem, console.files);
   const OrderRecord::Recovery recovery = restarted.Recover();
   EXPECT_TRUE(recovery.removed.empty());
-  EXPECT_TRUE(recovery.placed.empty());
   EXPECT_EQ(recovery.inFlight, 2u);
   EXPECT_TRUE(restarted.Written("1"));
   EXPECT_TRUE(console.files.files.empty());
@@ -362,7 +362,9 @@ TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
     EXPECT_EQ(std::string(error.what()),
               "無法寫入訂單紀錄檔 c:\\korva\\KORVAvsJVM.pending: I/O error 112\r\n修復前不輸出任何交換檔");
   }
-  EXPECT_FALSE(console.Has(second.staged));  // not recorded whole: the machine never gets it
+  // Not recorded whole: the machine never gets it. Kept all the same: had the line reached the
+  // disk, a restart that found no staged file would take it for placed.
+  EXPECT_TRUE(console.Has(second.staged));
   EXPECT_FALSE(record.Written("2"));
   EXPECT_TRUE(record.NeedsMending());
   EXPECT_THROW(record.FileBegun("3", StagingFileName(kFolder, "3"), kQuery), Error);  // still full
@@ -375,6 +377,7 @@ TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
   OrderRecord restarted = console.Started();
   EXPECT_TRUE(restarted.Written("4"));
   EXPECT_FALSE(restarted.Written("2"));
+  EXPECT_FALSE(console.Has(second.staged));  // begun only, as the mending wrote it: removed
   EXPECT_EQ(restarted.InFlight(), 1u);
 }
 
@@ -420,7 +423,6 @@ TEST(OrderRecordTest, ARecordOfTheVersionBeforeStagingIsStillUnderstood) {
   OrderRecord restarted(console.file, console.fileSystem, console.files);
   const OrderRecord::Recovery recovery = restarted.Recover();
   EXPECT_EQ(recovery.removed, std::vector<std::string>{old});  // perhaps cut short
-  EXPECT_TRUE(recovery.placed.empty());
   EXPECT_TRUE(restarted.Written("1"));
   EXPECT_EQ(restarted.Place("1"), kPlaced);
   EXPECT_TRUE(console.Has(kFinal));
