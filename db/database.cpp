@@ -49,11 +49,13 @@ void Database::SetConnected(bool connected) {
     Disconnect();
 }
 
-bool Database::Usable() const {
-  if (!connection_ || LastFailureLostConnection()) return false;
+FailureKind Database::LastFailure() const {
+  const FailureKind said = ::LastFailure();
+  if (!connection_ || said == FailureKind::kConnectionLost) return FailureKind::kConnectionLost;
   SQLUINTEGER dead = SQL_CD_FALSE;
   const SQLRETURN rc = SQLGetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
-  return !Succeeded(rc) || dead == SQL_CD_FALSE;  // a driver that cannot tell: the SQLSTATE decides
+  // A driver that cannot tell: the diagnostics decide.
+  return Succeeded(rc) && dead != SQL_CD_FALSE ? FailureKind::kConnectionLost : said;
 }
 
 void Database::StartEngine() {

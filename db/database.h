@@ -45,9 +45,11 @@ class Database {
   std::optional<std::string> Param(const std::string& name) const;
 
   bool Connected() const { return static_cast<bool>(connection_); }
-  // After a failed statement: false when the connection can no longer be used (the failure was
-  // a connection exception, or the driver says the connection is dead).
-  bool Usable() const;
+  // After a failed statement: what the failure says (see ClassifyFailure). A connection that is
+  // closed, or that the driver says is dead, is lost whatever the diagnostics said.
+  FailureKind LastFailure() const;
+  // After a failed statement: false when the connection can no longer be used.
+  bool Usable() const { return LastFailure() != FailureKind::kConnectionLost; }
   // Connects with the current settings, or disconnects after closing every open result.
   // Setting the state it already has does nothing. A failed connect throws and leaves the
   // connection closed.
