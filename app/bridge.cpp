@@ -200,6 +200,13 @@ std::string Bridge::ScanFamily() {
   }
   log_.Flush();
   if (outcome == Scanner::Outcome::kDone) return scanner_.Refusal();
+  if (outcome == Scanner::Outcome::kHeaderQueryBusy) {
+    // Another program holds the table (the hospital's system writing, a query left open): the
+    // connection is good, and the next tick tries again.
+    log_.Write("資料表被其他程式鎖定,這次略過: " + scanner_.HeaderError());
+    log_.Flush();
+    return "";
+  }
   deferred_.clear();
 
   // A connection the server has closed is not reused: the next query connects afresh.

@@ -28,4 +28,5 @@ struct OrderOutcome {
   std::string message;  // why skipped, refused or failed
   ScanStage stage = ScanStage::kHeaderFields;  // where it was refused or failed
   bool paused = false;  // marked without a file, as Paused does
+  bool busy = false;    // refused because it waited too long for a lock another program holds
 };

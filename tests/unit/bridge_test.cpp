@@ -45,12 +45,14 @@ class ScriptedEngine : public OrderEngine {
     for (const std::string& sql : statements) Run(sql);
   }
   bool ConnectionLost() const override { return connectionLost; }
+  bool Busy() const override { return busy; }
   void DropConnection() override { ++dropped_; }
 
   std::map<std::string, std::vector<Row>> results;
   std::string openError;
   std::string runError;
   bool connectionLost = false;  // what a failure did to the connection
+  bool busy = false;            // a failure only waited too long for a lock
   std::set<std::string> refused;  // statements that fail
 
  private:
@@ -387,6 +389,36 @@ TEST_F(BridgeTest, AFailedHeaderQueryWithTheFolderGoneSaysDisconnectedWithoutRec
   EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥"}));
   EXPECT_FALSE(Logged("file A7"));
   EXPECT_FALSE(Logged("run " + MarkHeaderHandled("7")));
+}
+
+// A wait for a lock another program holds is cut short by the database and is neither a refusal
+// nor a lost connection: the header query's skips this tick, an order's waits for a later scan,
+// and nobody is shown a box for either.
+TEST_F(BridgeTest, AWaitForALockIsNeitherARefusalNorALostConnection) {
+  ToRunning();
+  for (const char* sn : {"1", "2", "3"}) AddPendingOrder(sn, std::string("A") + sn);
+  engine.busy = true;
+  engine.openError = "canceling statement due to lock timeout";
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_EQ(window.lines, (std::vector<std::string>{kTableBusyLine}));
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+  EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
+  EXPECT_EQ(dropped, 0);
+  EXPECT_FALSE(Logged("connect"));
+  EXPECT_NE(logFolder.All().find("資料表被其他程式鎖定,這次略過: canceling statement due to lock timeout"),
+            std::string::npos);
+
+  engine.openError.clear();
+  engine.refused = {MarkHeaderHandled("2")};
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", "   1藥(*)" + std::string(kLockedMarker),
+                                                   "   1藥(*)"}));
+  EXPECT_TRUE(Logged("run " + MarkHeaderHandled("3")));
+  ASSERT_EQ(window.outcomes.size(), 3u);  // none for the skipped scan
+  EXPECT_EQ(window.outcomes[1].kind, OrderOutcome::Kind::kRefused);
+  EXPECT_TRUE(window.outcomes[1].busy);
+  EXPECT_EQ(dropped, 0);
+  EXPECT_EQ(logFolder.All().find("連線中斷"), std::string::npos);
 }
 
 TEST_F(BridgeTest, ClearAllMarksEverythingThenScans) {
