@@ -63,8 +63,10 @@ inline constexpr const char* kTrayStatusAtStart = "狀態: 未啟用";
 // The waiting list's line, followed by the other program's path, while another running copy
 // serves this machine or this export folder.
 inline constexpr const char* kServedElsewhereLine = "已由另一個程式服務: ";
-// The status caption while the bridge reconnects by itself, followed by the time of the next try.
-inline constexpr const char* kReconnectingCaption = "重新連線中… 下次 ";
+// The status caption while the bridge reconnects by itself, followed by the time of the next try
+// ("下次" is "next"). Short: the caption's box is about 300 pixels wide at the window's own size,
+// in its large font.
+inline constexpr const char* kReconnectingCaption = "重連中 下次";
 // The one box of an outage, followed by why the last try failed. It needs no answer.
 inline constexpr const char* kOutageBoxText =
     "與KORVA資料庫的連線中斷。本程式會自己重新連線 (先每5秒一次, 之後漸漸拉長到每60秒一次), "

@@ -298,7 +298,7 @@ class PostgresBridgeTest(Cases, BridgeTestCase):
             box = program.message_box(3 * TICK * 1000)  # the outage's one box
             self.assertEqual(box["icon"], b"stop")
             self.assertIn(big5("本程式會自己重新連線"), box["text"])
-            self.assertTrue(program.text("Label5").startswith(big5("重新連線中… 下次 ")))
+            self.assertTrue(program.text("Label5").startswith(big5("重連中 下次")))
             # The list says why the last try failed, in the engine's words.
             self.wait_for(lambda: [line for line in self.waiting_list() if b"connection to server" in line],
                           "the reason listed", 2 * TICK)
