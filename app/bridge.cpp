@@ -12,6 +12,10 @@ void Bridge::StartPause(const std::string& cause) {
     WhenNoScan([this, cause] { StartPause(cause); });
     return;
   }
+  if (reconnection_.Active()) {
+    StopReconnecting(cause);
+    return;
+  }
   const std::string folder = view_.ExportDir();
   if (!fileSystem_.DirectoryExists(folder)) {
     view_.ShowMessage("指定輸出位置(交換資料檔案夾)不存在!!!!\r\n" + folder);
@@ -97,7 +101,7 @@ void Bridge::Tick() {
   view_.StopTimer();
   std::string refusal;
   try {
-    refusal = ScanFamily();
+    refusal = reconnection_.Active() ? Reconnect() : ScanFamily();
   } catch (...) {
     // The timer runs again before the error is shown, so the bridge goes on while the box is
     // open. One box is enough to tell whoever comes to the console: while one is open, a
@@ -110,8 +114,14 @@ void Bridge::Tick() {
   // What was asked for during the scan, with the timer running again: ticks go on while a box
   // or the chooser it opens is up.
   RunDeferred();
+  if (view_.ErrorBoxOpen()) return;
   // One box for the scan, however many orders were refused: the first one's error.
-  if (!refusal.empty() && !view_.ErrorBoxOpen()) throw Error(refusal);
+  if (!refusal.empty()) throw Error(refusal);
+  // One box for an outage, once no other is open: ticks, and the tries with them, go on under it.
+  if (outageBoxDue_ && reconnection_.Active()) {
+    outageBoxDue_ = false;
+    throw Error(kOutageBoxText + reconnection_.Reason());
+  }
 }
 
 void Bridge::ClearAll() {
@@ -200,16 +210,96 @@ std::string Bridge::ScanFamily() {
   }
   log_.Flush();
   if (outcome == Scanner::Outcome::kDone) return scanner_.Refusal();
+  if (outcome == Scanner::Outcome::kHeaderQueryBusy) {
+    // Another program holds the table (the hospital's system writing, a query left open): the
+    // connection is good, and the next tick tries again.
+    log_.Write("資料表被其他程式鎖定,這次略過: " + scanner_.HeaderError());
+    log_.Flush();
+    return "";
+  }
   deferred_.clear();
+  ConnectionLost(scanner_.HeaderError());
+  log_.Flush();
+  return "";
+}
 
+void Bridge::ConnectionLost(const std::string& reason) {
   // A connection the server has closed is not reused: the next query connects afresh.
-  log_.Write("連線中斷: " + scanner_.HeaderError());
   engine_.DropConnection();
+  if (reconnection_.Active()) {  // a clear-all's scan while reconnecting
+    ReconnectFailed(reason);
+    return;
+  }
+  log_.Write("連線中斷: " + reason);
+  if (state_ == OperatingState::kRunning) {
+    // Staff chose Running: the bridge comes back to it by itself, and the console stays awake
+    // for that.
+    state_ = OperatingState::kDisconnected;
+    reconnection_.Begin(clock_.SteadyMs());
+    outageBoxDue_ = true;
+    log_.Write("自動重新連線開始");
+    // At once: a connection the server closed while it was idle comes back on the first try.
+    TryReconnect();
+    return;
+  }
   state_ = OperatingState::kDisconnected;
   view_.KeepAwake(false);
   // Said at once, so the window never reads Running while nothing is written, even when the
   // start action below cannot try to reconnect.
   view_.SetStatusCaption("斷線狀態");
   StartPause("掃描失敗後重新連線");
-  return "";
+}
+
+std::string Bridge::Reconnect() {
+  if (!reconnection_.Due(clock_.SteadyMs())) return "";
+  if (!TryReconnect()) return "";
+  log_.Flush();
+  return ScanFamily();  // the orders waiting since the outage began, at once
+}
+
+bool Bridge::TryReconnect() {
+  engine_.DropConnection();
+  try {
+    engine_.Open(HeaderQuery(view_.FamilyCode(), view_.MachineNumber()));
+  } catch (const std::exception& error) {
+    if (!engine_.Busy()) {  // a table busy with a lock answers too: the database is back
+      ReconnectFailed(error.what());
+      log_.Flush();
+      return false;
+    }
+  }
+  const int seconds = reconnection_.SecondsSinceBegin(clock_.SteadyMs());
+  log_.Write(Format("已重新連線: 中斷 %d 秒, 嘗試 %d 次", seconds, reconnection_.FailedTries() + 1));
+  reconnection_.End();
+  outageBoxDue_ = false;
+  EnterRunning("自動重新連線");
+  return true;
+}
+
+void Bridge::ReconnectFailed(const std::string& reason) {
+  // The first failure and each change of its reason are logged, not every try: a night's outage
+  // would otherwise fill the log with the same line.
+  if (reconnection_.Failed(clock_.SteadyMs(), reason))
+    log_.Write(Format("重新連線失敗 (第%d次): ", reconnection_.FailedTries()) + reason);
+  const LocalTime now = clock_.Now();
+  const int wait = static_cast<int>((reconnection_.NextTryMs() - clock_.SteadyMs() + 999) / 1000);
+  const int next = ((now.hour * 60 + now.minute) * 60 + now.second + wait) % (24 * 3600);
+  const std::string sep = clock_.TimeSeparator();
+  view_.SetStatusCaption(kReconnectingCaption + Format("%02d%s%02d%s%02d", next / 3600, sep.c_str(), next / 60 % 60,
+                                                       sep.c_str(), next % 60));
+  ShowOnlyLine(reason);
+}
+
+void Bridge::StopReconnecting(const std::string& cause) {
+  const int seconds = reconnection_.SecondsSinceBegin(clock_.SteadyMs());
+  log_.Write(Format("自動重新連線停止: 中斷 %d 秒, 嘗試 %d 次", seconds, reconnection_.FailedTries()));
+  reconnection_.End();
+  outageBoxDue_ = false;
+  // Nothing more is tried, by a tick either, until staff press the button again.
+  view_.StopTimer();
+  view_.KeepAwake(false);
+  log_.Write("狀態 斷線 (" + cause + ")");
+  log_.Flush();
+  view_.SetStatusCaption("斷線狀態");
+  view_.SetStartButtonCaption("啟用");
 }

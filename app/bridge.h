@@ -1,9 +1,11 @@
 // The bridge's operating states and what moves between them: the start/pause button, the poll
-// timer's tick, the clear-all button, and a failed scan that drops to Disconnected and tries
-// to come back at once.
+// timer's tick, the clear-all button, and a failed scan that drops to Disconnected. Running, it
+// then reconnects by itself (see Reconnection) until the database answers again and it runs
+// again; Paused, it tries once to come back at once.
 //
 // Disconnected lists pending orders but marks none, Paused lists and marks them without files,
-// Running writes the files. Once Running has been reached the timer ticks in every state.
+// Running writes the files. Once Running has been reached the timer ticks in every state, except
+// after staff have stopped the reconnecting: then nothing is tried until the start button.
 #pragma once
 
 #include <functional>
@@ -17,6 +19,7 @@
 #include "app/machine_claims.h"
 #include "app/operating_state.h"
 #include "app/order_engine.h"
+#include "app/reconnection.h"
 #include "app/scan.h"
 
 // What the bridge needs of the main window: the fields it reads, the texts that show the state,
@@ -60,6 +63,14 @@ inline constexpr const char* kTrayStatusAtStart = "狀態: 未啟用";
 // The waiting list's line, followed by the other program's path, while another running copy
 // serves this machine or this export folder.
 inline constexpr const char* kServedElsewhereLine = "已由另一個程式服務: ";
+// The status caption while the bridge reconnects by itself, followed by the time of the next try
+// ("下次" is "next"). Short: the caption's box is about 300 pixels wide at the window's own size,
+// in its large font.
+inline constexpr const char* kReconnectingCaption = "重連中 下次";
+// The one box of an outage, followed by why the last try failed. It needs no answer.
+inline constexpr const char* kOutageBoxText =
+    "與KORVA資料庫的連線中斷。本程式會自己重新連線 (先每5秒一次, 之後漸漸拉長到每60秒一次), "
+    "連上後自動繼續執行, 不必按任何按鈕; 按「停滯」則停止重新連線。\r\n原因: ";
 
 class Bridge {
  public:
@@ -71,11 +82,16 @@ class Bridge {
         claims_(claims),
         log_(log),
         record_(record),
+        clock_(clock),
         scanner_(engine, files, clock, view, record) {}
 
   OperatingState State() const { return state_; }
+  // While Running was lost with the connection and the bridge is trying to come back by itself.
+  bool Reconnecting() const { return reconnection_.Active(); }
 
-  // The start/pause button; also a failed scan's way back. `cause` is what the log says did it.
+  // The start/pause button; also a failed scan's way back while Paused. `cause` is what the log
+  // says did it. Pressed while the bridge reconnects by itself, it stops that: Disconnected, no
+  // more tries, the timer stopped, until it is pressed again.
   void StartPause(const std::string& cause = "啟用/停滯按鈕");
   void Tick();          // the poll timer
   void ClearAll();      // the clear-all button
@@ -112,6 +128,17 @@ class Bridge {
   std::vector<OrderOutcome> OrdersToClear();
   void EnterPaused(const std::string& cause);
   void EnterRunning(const std::string& cause);
+  // A scan's header query failed, not for a lock: the connection is given up, and the bridge
+  // reconnects by itself (Running), counts a failed try (reconnecting already), or tries once
+  // through the start action (Paused, Disconnected).
+  void ConnectionLost(const std::string& reason);
+  // One try of the reconnecting: the connection made afresh and the header query asked. True,
+  // and Running again, when the database answered (a table busy with a lock answers too).
+  bool TryReconnect();
+  // A tick while reconnecting: a try when one is due, and the scan at once when it worked.
+  std::string Reconnect();
+  void ReconnectFailed(const std::string& reason);
+  void StopReconnecting(const std::string& cause);
 
   OrderEngine& engine_;
   const FileSystem& fileSystem_;
@@ -119,8 +146,11 @@ class Bridge {
   MachineClaims& claims_;
   DailyLog& log_;
   const OrderRecord& record_;
+  const Clock& clock_;
   std::string holderShown_;  // the other copy the last box named
   Scanner scanner_;
   OperatingState state_ = OperatingState::kDisconnected;
+  Reconnection reconnection_;
+  bool outageBoxDue_ = false;  // the outage's one box, shown by the first tick with no box open
   std::vector<std::function<void()>> deferred_;  // asked for during the scan under way
 };

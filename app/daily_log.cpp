@@ -48,7 +48,7 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
                 (o.file.empty() ? "" : " 檔案=" + o.file) + " 訊息=" + o.message;
       break;
     case OrderOutcome::Kind::kRefused:
-      text += "資料庫拒絕,待下次" + std::string(o.file.empty() ? "" : " 檔案=" + o.file) + " 訊息=" + o.message;
+      text += (o.busy ? "資料被其他程式鎖定,待下次" : "資料庫拒絕,待下次") + std::string(o.file.empty() ? "" : " 檔案=" + o.file) + " 訊息=" + o.message;
       break;
     case OrderOutcome::Kind::kCleared:
       text += "清空全部,標記為已處理,未輸出檔案";

@@ -46,7 +46,7 @@ std::unique_ptr<OrderResult> OdbcOrderEngine::Open(const std::string& sql) {
     // the connection opened: a data source that keeps its own default database, or a SQLite file
     // that is not the hospital's. Which database that is tells where to look.
     const std::string other = database_.OtherDatabase();
-    if (other.empty() || !database_.Usable()) throw;
+    if (other.empty() || database_.LastFailure() != FailureKind::kRefused) throw;
     throw Error(std::string(error.what()) + "\r\n連線的資料庫是 " + other + ",不是 " +
                 database_.Param("DATABASE NAME").value_or(""));
   }

@@ -12,6 +12,7 @@ class OdbcOrderEngine : public OrderEngine {
   long Run(const std::string& sql) override;
   std::unique_ptr<OrderTransaction> Begin() override;
   bool ConnectionLost() const override { return !database_.Usable(); }
+  bool Busy() const override { return database_.LastFailure() == FailureKind::kBusy; }
   void DropConnection() override { database_.SetConnected(false); }
 
  private:

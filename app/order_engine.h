@@ -40,6 +40,10 @@ class OrderEngine {
   // bridge reconnects), or only the statement was refused (then the order waits and the scan
   // goes on).
   virtual bool ConnectionLost() const = 0;
+  // After a statement failed on a connection still good: whether it waited too long (a lock
+  // another program holds, a deadlock, its timeout) rather than being refused for what it asked.
+  // What waited is tried again later, and nobody needs to be told of it.
+  virtual bool Busy() const = 0;
   // Closes the connection, so that the next query connects afresh.
   virtual void DropConnection() = 0;
 };

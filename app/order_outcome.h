@@ -30,6 +30,7 @@ struct OrderOutcome {
   ScanStage stage = ScanStage::kHeaderFields;  // where it was refused or failed
   bool paused = false;  // marked without a file, as Paused does
   bool held = false;    // waiting for a file that another program holds open, not for a name
+  bool busy = false;        // refused because it waited too long for a lock another program holds
   bool folderAway = false;  // waiting for the folder its staged file is in, which does not answer
   std::string leftover;     // a staged file of an earlier try left where its folder did not answer
 };

@@ -84,6 +84,10 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     headers = engine_.Open(HeaderQuery(settings.family, settings.machineNumber));
   } catch (const std::exception& error) {
     headerError_ = error.what();
+    if (engine_.Busy()) {
+      view_.AddWaitingLine(kTableBusyLine);
+      return Outcome::kHeaderQueryBusy;
+    }
     view_.AddWaitingLine(error.what());
     return Outcome::kHeaderQueryFailed;
   }
@@ -114,7 +118,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
       view_.OrderDone(failed);
       throw;
     }
-    if (outcome.kind == OrderOutcome::Kind::kRefused && refusal_.empty()) refusal_ = outcome.message;
+    if (outcome.kind == OrderOutcome::Kind::kRefused && !outcome.busy && refusal_.empty()) refusal_ = outcome.message;
     view_.OrderDone(outcome);
     stages_.OrderDone();
     view_.BetweenOrders();
@@ -272,8 +276,9 @@ OrderOutcome Scanner::Refused(OrderOutcome outcome, const std::string& line, Sca
                               const std::string& message) {
   if (engine_.ConnectionLost()) throw;  // the connection's fault, not the order's: the scan ends
   outcome.message = message;
+  outcome.busy = engine_.Busy();
   // Its file, if written, stays recorded and is never written again; the next scan retries it.
-  view_.AddWaitingLine(line + kRefusedMarker);
+  view_.AddWaitingLine(line + (outcome.busy ? kLockedMarker : kRefusedMarker));
   outcome.kind = OrderOutcome::Kind::kRefused;
   outcome.stage = stage;
   return outcome;

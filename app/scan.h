@@ -68,6 +68,12 @@ inline constexpr const char* kUnusableDnoMarker = "   DNO無法作檔名,未處�
 // The marker of an order a statement of its own was refused for (a trigger, a lock, a
 // permission), the connection still good: it waits for a later scan, the orders behind it go on.
 inline constexpr const char* kRefusedMarker = "   資料庫拒絕,稍後再處理";
+// The marker of an order a statement of its own waited too long for (a row another program holds
+// locked): it waits for a later scan without a box, the orders behind it go on.
+inline constexpr const char* kLockedMarker = "   資料被其他程式鎖定,稍後再處理";
+// The waiting list's one line when the header query waited too long (the table locked by another
+// program): the scan is skipped, the next tick tries again; the connection is good.
+inline constexpr const char* kTableBusyLine = "MedicineBAG2 資料表被其他程式鎖定,這次略過,稍後再試";
 // The marker of an order whose file's name is still taken by an earlier file: it waits for a
 // later scan.
 inline constexpr const char* kNameTakenMarker = "   檔名已存在,稍後再處理";
@@ -95,23 +101,25 @@ std::string LastCheckText(const LocalTime& time, const std::string& timeSeparato
 
 class Scanner {
  public:
-  enum class Outcome { kDone, kHeaderQueryFailed };
+  // kHeaderQueryBusy: the header query waited too long, on a connection still good.
+  enum class Outcome { kDone, kHeaderQueryFailed, kHeaderQueryBusy };
 
   Scanner(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, ScanView& view, OrderRecord& record)
       : engine_(engine), files_(files), clock_(clock), view_(view), record_(record) {}
 
   // An order whose own statement is refused while the connection is good is listed with its
   // marker and the scan goes on (Refusal() then holds the first such error of the scan, for one
-  // box); the connection lost, a file that cannot be written or the record that cannot be
-  // written end the scan with their error thrown. A file or the record held by another program
-  // for longer than its tries is no error: what needs it waits for a later scan.
+  // box; an order that only waited too long for a lock needs no box); the connection lost, a file
+  // that cannot be written or the record that cannot be written end the scan with their error
+  // thrown. A file or the record held by another program for longer than its tries is no error:
+  // what needs it waits for a later scan.
   // A scan asked for while one is under way (from the window, between two orders) is not run:
   // a scan is never entered twice.
   Outcome Scan(const ScanSettings& settings);
   bool Scanning() const { return scanning_; }
   // The first refused order's error in the last scan; empty when none was refused.
   const std::string& Refusal() const { return refusal_; }
-  // Why the last scan's header query failed.
+  // Why the last scan's header query failed, or waited too long.
   const std::string& HeaderError() const { return headerError_; }
   // Ends the scan under way after the order at hand, before the next one begins; the orders
   // left stay pending for the next scan.

@@ -34,6 +34,7 @@ double Seconds(Stopwatch::time_point since) {
 struct FixedClock : Clock {
   LocalTime Now() const override { return {2022, 1, 21, 14, 3, 9}; }
   std::string TimeSeparator() const override { return ":"; }
+  std::int64_t SteadyMs() const override { return 0; }
 };
 
 // Files as the program makes them: under a staging name of their own in the folder, written

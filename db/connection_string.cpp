@@ -21,7 +21,8 @@ enum class DriverFamily {
   kFreeTds,
   kOtherSqlServer,      // another vendor's SQL Server driver
   kPostgreSql,          // psqlODBC: "PostgreSQL", "PostgreSQL Unicode", "PostgreSQL ANSI(x64)", ...
-  kOther,               // SQLite, Access, anything unknown: DATABASE may be a file, or mean nothing
+  kSqlite,              // "SQLite3 ODBC Driver" on Windows, "SQLite3" as Debian's list names it
+  kOther,               // Access, anything unknown: DATABASE may be a file, or mean nothing
 };
 
 bool StartsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix.data(), 0, prefix.size()) == 0; }
@@ -38,7 +39,19 @@ DriverFamily FamilyOf(const std::string& driver) {
     return DriverFamily::kMicrosoftSqlServer;
   if (name.find("SQL SERVER") != std::string::npos) return DriverFamily::kOtherSqlServer;
   if (StartsWith(name, "POSTGRESQL")) return DriverFamily::kPostgreSql;
+  if (StartsWith(name, "SQLITE")) return DriverFamily::kSqlite;
   return DriverFamily::kOther;
+}
+
+// Keywords that bound the driver's own waits for a lock. The SQLite driver retries a locked
+// database for as long as its "Timeout" (ms; 100000 unless the data source says otherwise, and it
+// ignores the statement's query timeout); a keyword of the connection string overrides the data
+// source's value. A statement may wait that long twice (measured with the driver 0.9998: a
+// SELECT or an UPDATE on a database held by another connection fails after twice its Timeout,
+// in a transaction or not), so it is told half of the program's bound.
+std::string LockKeywords(DriverFamily family) {
+  if (family == DriverFamily::kSqlite) return "Timeout=" + std::to_string(kLockTimeoutMs / 2) + ";";
+  return "";
 }
 
 // Keywords that make the driver hand over text as the bytes the database holds: the bridge works
@@ -83,6 +96,17 @@ std::optional<std::string> ParamValue(const std::vector<std::string>& params, co
   const size_t i = ParamIndex(params, name);
   if (i == params.size()) return std::nullopt;
   return params[i].substr(name.size() + 1);
+}
+
+std::string LockTimeoutStatement(const std::string& dbms) {
+  const std::string name = UpperAscii(dbms);
+  // "Microsoft SQL Server" from Microsoft's drivers and FreeTDS. LOCK_TIMEOUT is in ms and holds
+  // for the rest of the connection; a wait past it fails the statement with error 1222 and
+  // leaves the transaction open, which the program rolls back.
+  if (name.find("SQL SERVER") != std::string::npos) return "SET LOCK_TIMEOUT " + std::to_string(kLockTimeoutMs);
+  // lock_timeout is in ms and holds for the session; a wait past it fails with 55P03.
+  if (StartsWith(name, "POSTGRESQL")) return "SET lock_timeout = " + std::to_string(kLockTimeoutMs);
+  return "";
 }
 
 std::string ChooseSqlServerDriver(const std::vector<std::string>& installed) {
@@ -140,8 +164,9 @@ std::string DataSourceConnectionString(const std::string& dsn, const std::string
   // (SQL Server then refuses the connect when it cannot open that database, rather than falling
   // back to the default). The SQLite driver takes DATABASE as a file's path and creates a file
   // that is not there: it, and any driver not known here, keeps the data source's own.
-  if (family != DriverFamily::kOther) text.AddParam("DATABASE", "DATABASE NAME");
+  if (family != DriverFamily::kOther && family != DriverFamily::kSqlite) text.AddParam("DATABASE", "DATABASE NAME");
   text.Append(TextKeywords(family));
+  text.Append(LockKeywords(family));
   text.AddParam("UID", "USER NAME");
   text.AddParam("PWD", "PASSWORD");
   return text.Text();

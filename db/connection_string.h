@@ -14,6 +14,16 @@ size_t ParamIndex(const std::vector<std::string>& params, const std::string& nam
 // The value of the NAME=VALUE line of `name`, if there is one.
 std::optional<std::string> ParamValue(const std::vector<std::string>& params, const std::string& name);
 
+// How long a statement waits for a lock another session holds before it is refused as busy: long
+// enough for the hospital's own short transactions to end, short enough that a lock held for
+// minutes costs each order and the window no more than a moment.
+inline constexpr int kLockTimeoutMs = 2000;
+
+// The statement that bounds every lock wait of a session, for the database system the connection
+// reached as the driver names it (SQL_DBMS_NAME); empty for a system with none known here (SQLite
+// is told through its driver's connection string instead).
+std::string LockTimeoutStatement(const std::string& dbms);
+
 // The installed SQL Server ODBC driver to use, newest first, from the names of all installed
 // drivers; empty when there is none.
 std::string ChooseSqlServerDriver(const std::vector<std::string>& installed);

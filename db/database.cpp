@@ -32,12 +32,12 @@ std::optional<std::string> Database::Param(const std::string& name) const { retu
 
 int Database::QueryTimeoutSeconds() const {
   std::optional<std::string> value = Param("MAX QUERY TIME");
-  if (!value) return 0;
+  if (!value) return kDefaultQueryTimeoutSeconds;
   try {
     int seconds = std::stoi(*value);
-    return seconds > 0 ? seconds : 0;
+    return seconds > 0 ? seconds : kDefaultQueryTimeoutSeconds;
   } catch (const std::exception&) {
-    return 0;
+    return kDefaultQueryTimeoutSeconds;
   }
 }
 
@@ -49,11 +49,13 @@ void Database::SetConnected(bool connected) {
     Disconnect();
 }
 
-bool Database::Usable() const {
-  if (!connection_ || LastFailureLostConnection()) return false;
+FailureKind Database::LastFailure() const {
+  const FailureKind said = ::LastFailure();
+  if (!connection_ || said == FailureKind::kConnectionLost) return FailureKind::kConnectionLost;
   SQLUINTEGER dead = SQL_CD_FALSE;
   const SQLRETURN rc = SQLGetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
-  return !Succeeded(rc) || dead == SQL_CD_FALSE;  // a driver that cannot tell: the SQLSTATE decides
+  // A driver that cannot tell: the diagnostics decide.
+  return Succeeded(rc) && dead != SQL_CD_FALSE ? FailureKind::kConnectionLost : said;
 }
 
 void Database::StartEngine() {
@@ -132,7 +134,25 @@ void Database::Connect() {
                         sizeof(completed), &completedLength, SQL_DRIVER_NOPROMPT);
   Check(rc, SQL_HANDLE_DBC, dbc);
   openedDatabase_ = InfoText(dbc, SQL_DATABASE_NAME);
+  BoundLockWaits(dbc);
   connection_ = std::move(connection);
+}
+
+// A lock another session holds (the hospital's system writing a row, a person's query left open)
+// would hold the statement, and with it the window's thread, until the statement's timeout. Each
+// database is told in its own SQL, chosen by the system the connection reached rather than by the
+// driver's name, since the statement is the server's to understand. Not every server takes it (an
+// old PostgreSQL has no lock_timeout): the connection then works as before, each wait bounded by
+// the statement's timeout alone, so a refusal here does not fail the connect.
+void Database::BoundLockWaits(SQLHDBC connection) {
+  std::string sql = LockTimeoutStatement(InfoText(connection, SQL_DBMS_NAME));
+  if (sql.empty()) return;
+  SQLHANDLE statement = SQL_NULL_HANDLE;
+  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement))) return;
+  OdbcStatement handle(statement);
+  SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                 reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(kLoginTimeoutSeconds)), 0);
+  SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
 }
 
 void Database::Disconnect() {

@@ -3,7 +3,9 @@
 // A connection is named by a driver kind ("MSSQL": the newest SQL Server ODBC driver installed)
 // or by an alias (an ODBC data source), and configured by NAME=VALUE parameter lines. It never
 // prompts for a login, and every connect gives up after a few seconds: it runs on the window's
-// thread, and a server that accepts and never answers must not freeze the window.
+// thread, and a server that accepts and never answers must not freeze the window. For the same
+// reason every statement has a timeout, and a wait for a lock another session holds is cut short
+// after kLockTimeoutMs (see connection_string.h): the statement is then refused as busy.
 #pragma once
 
 #include <memory>
@@ -25,6 +27,9 @@ class ConnectionUser {
 };
 
 inline constexpr int kLoginTimeoutSeconds = 5;
+// A statement's timeout when the parameters name none ("MAX QUERY TIME" of the server kind's list;
+// the data source kind's has none): the server kind's own.
+inline constexpr int kDefaultQueryTimeoutSeconds = 300;
 
 class Database {
  public:
@@ -45,9 +50,11 @@ class Database {
   std::optional<std::string> Param(const std::string& name) const;
 
   bool Connected() const { return static_cast<bool>(connection_); }
-  // After a failed statement: false when the connection can no longer be used (the failure was
-  // a connection exception, or the driver says the connection is dead).
-  bool Usable() const;
+  // After a failed statement: what the failure says (see ClassifyFailure). A connection that is
+  // closed, or that the driver says is dead, is lost whatever the diagnostics said.
+  FailureKind LastFailure() const;
+  // After a failed statement: false when the connection can no longer be used.
+  bool Usable() const { return LastFailure() != FailureKind::kConnectionLost; }
   // Connects with the current settings, or disconnects after closing every open result.
   // Setting the state it already has does nothing. A failed connect throws and leaves the
   // connection closed.
@@ -65,6 +72,8 @@ class Database {
 
   // Used by the query objects.
   SQLHDBC Handle() const { return connection_.get(); }
+  // Always a limit: "MAX QUERY TIME" when it is a number of seconds, kDefaultQueryTimeoutSeconds
+  // otherwise.
   int QueryTimeoutSeconds() const;
   void Attach(ConnectionUser* query) { queries_.insert(query); }
   void Detach(ConnectionUser* query) { queries_.erase(query); }
@@ -72,6 +81,7 @@ class Database {
  private:
   void StartEngine();
   void Connect();
+  void BoundLockWaits(SQLHDBC connection);
   void Disconnect();
   std::string SqlServerDriver();
   std::string DataSourceDriver(const std::string& dataSource);

@@ -7,17 +7,16 @@
 
 namespace {
 
-// Whether the last failure's diagnostics said the connection is gone: the bridge runs on one
-// thread, and the answer is asked for right after the failure.
-thread_local bool lastFailureLostConnection = false;
+// What the last failure's diagnostics said: the bridge runs on one thread, and the answer is
+// asked for right after the failure.
+thread_local FailureKind lastFailure = FailureKind::kRefused;
 
 }  // namespace
 
-bool LastFailureLostConnection() { return lastFailureLostConnection; }
+FailureKind LastFailure() { return lastFailure; }
 
 Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
-  lastFailureLostConnection = false;
-  std::vector<std::string> records;
+  std::vector<DiagnosticRecord> records;
   for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE; ++record) {
     SQLCHAR state[6] = {0};
     SQLINTEGER native = 0;
@@ -31,11 +30,13 @@ Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
                           static_cast<SQLSMALLINT>(text.size()), &length);
     }
     if (!Succeeded(got)) break;
-    // SQLSTATE class 08: connection exceptions (the link failed, the server closed it).
-    if (state[0] == '0' && state[1] == '8') lastFailureLostConnection = true;
-    records.emplace_back(reinterpret_cast<const char*>(text.data()));
+    records.push_back({reinterpret_cast<const char*>(state), static_cast<long>(native),
+                       reinterpret_cast<const char*>(text.data())});
   }
-  return Error(EngineErrorText(records, static_cast<int>(rc)));
+  lastFailure = ClassifyFailure(records);
+  std::vector<std::string> texts;
+  for (const DiagnosticRecord& record : records) texts.push_back(record.text);
+  return Error(EngineErrorText(texts, static_cast<int>(rc)));
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/unique_handle.h"
+#include "db/failure_kind.h"
 
 inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
@@ -29,9 +30,9 @@ using OdbcStatement = UniqueHandle<OdbcHandleTraits<SQL_HANDLE_STMT>>;
 // out, joined by CR LF; without any text, the status in hexadecimal.
 Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc);
 
-// True when the diagnostics of the last failed call carried a connection exception (SQLSTATE class
-// 08): the statement failed because the connection did, not because of what it asked.
-bool LastFailureLostConnection();
+// What the diagnostics of the last failed call said (see ClassifyFailure): whether the statement
+// failed because the connection did, because it waited too long, or for what it asked.
+FailureKind LastFailure();
 
 // Throws DiagnosticError unless `rc` is a success.
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);

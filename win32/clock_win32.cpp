@@ -14,3 +14,7 @@ std::string Win32Clock::TimeSeparator() const {
   if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, separator, sizeof(separator)) == 0) return ":";
   return separator;
 }
+
+// Milliseconds since the system started, in 64 bits: GetTickCount's 32 bits wrap after 49 days,
+// and a console may run that long.
+std::int64_t Win32Clock::SteadyMs() const { return static_cast<std::int64_t>(GetTickCount64()); }

@@ -8,4 +8,5 @@ class Win32Clock : public Clock {
   LocalTime Now() const override;
   // ":" when the regional settings cannot be read.
   std::string TimeSeparator() const override;
+  std::int64_t SteadyMs() const override;
 };

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "backends.h"
+#include "db/transaction.h"
 
 namespace {
 
@@ -166,6 +167,30 @@ TEST_P(EngineTest, DisconnectClosesResultsAndQueriesReconnect) {
   db.SetConnected(false);  // the state it has: nothing happens
   q.OpenResult("Select * from MedicineBAG2");  // connects on demand
   EXPECT_TRUE(db.Connected());
+}
+
+// A row another session holds locked: the statement gives up after the program's lock timeout
+// (not the statement's five minutes, nor the SQLite driver's own 100 s), says it only waited, and
+// leaves the connection good; once the lock is gone it goes through.
+TEST_P(EngineTest, ALockHeldElsewhereIsWaitedForBrieflyAndLeavesTheConnectionGood) {
+  Query(db).RunStatement("INSERT INTO MedicineBAG2 (SN, ST) VALUES (1, '1')");
+  Database other;
+  GetParam()->configure(other, "quillmar");
+  {
+    Transaction holder(other);
+    Query(other).RunStatement("Update MedicineBAG2 Set ST='9' where SN=1");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(Query(db).RunStatement("Update MedicineBAG2 Set ST='2' where SN=1"), Error);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%s: a locked row refused after %.1f s\n", GetParam()->name, waited);
+    EXPECT_EQ(db.LastFailure(), FailureKind::kBusy);
+    EXPECT_TRUE(db.Usable());
+    EXPECT_LT(waited, 30) << "the lock timeout is not in force";  // a fault detector, not a benchmark
+  }
+  Query(db).RunStatement("Update MedicineBAG2 Set ST='2' where SN=1");
+  Query q(db);
+  q.OpenResult("Select ST from MedicineBAG2 where SN=1");
+  EXPECT_EQ(q.ColumnText("ST"), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, EngineTest, testing::Values(&kSqlite, &kPostgres),

@@ -1,6 +1,7 @@
 """The hospital's side of the end-to-end tests: a MedicineBAG2 table in SQLite (reached by the
 program through the data source tavoDSN) or in the private PostgreSQL server (reached through
 the server kind), filled and read the way the hospital system does, in code page 950 bytes."""
+import contextlib
 import os
 import shutil
 import sqlite3
@@ -85,6 +86,7 @@ class SqliteHospital(Hospital):
         # The driver waits this long for a lock the test itself holds for a moment.
         with open(self.odbc_ini, "w") as f:
             f.write("[tavoDSN]\nDriver=SQLite3\nDatabase=%s\nTimeout=10000\n" % self.path)
+        self._holder = None
 
     def unavailable(self):
         if not os.path.exists(os.path.join(ODBC_DIR, "odbcinst.ini")):
@@ -94,7 +96,25 @@ class SqliteHospital(Hospital):
     def env(self):
         return {"ODBCSYSINI": ODBC_DIR, "ODBCINSTINI": "odbcinst.ini", "ODBCINI": self.odbc_ini}
 
+    @contextlib.contextmanager
+    def held(self):
+        """The whole database held by another program's long transaction (BEGIN EXCLUSIVE): no
+        other connection reads or writes it meanwhile. What the test does with the hospital in
+        the block goes through that transaction, and is committed at its end."""
+        db = sqlite3.connect(self.path, timeout=30, isolation_level=None)
+        db.text_factory = bytes
+        try:
+            db.execute("BEGIN EXCLUSIVE")
+            self._holder = db
+            yield
+            db.execute("COMMIT")
+        finally:
+            self._holder = None
+            db.close()
+
     def _execute(self, sql, params=()):
+        if self._holder is not None:
+            return self._holder.execute(sql, params).fetchall()
         db = sqlite3.connect(self.path, timeout=30, isolation_level=None)
         db.text_factory = bytes
         try:

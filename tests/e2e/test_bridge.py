@@ -300,26 +300,26 @@ class PostgresBridgeTest(Cases, BridgeTestCase):
 
         self.hospital.stop_server()
         try:
-            box = program.message_box(3 * TICK * 1000)  # the reconnect's failure
-            self.assertEqual(box["icon"], b"none")
-            self.assertIn(b"connection to server", box["text"])
-            self.assertEqual(program.text("Label5"), big5("斷線狀態"))
-            lines = self.waiting_list()
-            self.assertEqual(len(lines), 1)
-            self.assertTrue(lines[0], "the engine's message is listed")
+            box = program.message_box(3 * TICK * 1000)  # the outage's one box
+            self.assertEqual(box["icon"], b"stop")
+            self.assertIn(big5("本程式會自己重新連線"), box["text"])
+            self.assertTrue(program.text("Label5").startswith(big5("重連中 下次")))
+            # The list says why the last try failed, in the engine's words.
+            self.wait_for(lambda: [line for line in self.waiting_list() if b"connection to server" in line],
+                          "the reason listed", 2 * TICK)
+            self.assertEqual(len(self.waiting_list()), 1)
         finally:
             self.hospital.start_server()
         self.insert_order(2, "N", "A2", JVM_HEADER, [])
-        program.answer()
 
-        # Back, but still Disconnected until the start button: listed, not consumed.
-        self.wait_for(lambda: self.waiting_list() == [big5(BAG + "   0藥")], "the order listed")
-        self.assertEqual(self.hospital.st(2), b"1")
-        self.open_lower_panel()
-        program.click("SpeedButton3")
-        self.wait_for(lambda: self.hospital.st(2) == b"2", "the order written")
+        # Back, and Running again by itself: nobody answers the box or presses a button.
+        self.wait_for(lambda: self.hospital.st(2) == b"2", "the order written", 4 * TICK)
+        self.assertEqual(program.text("Label5"), big5("執行狀態 機台:1"))
         self.assertEqual(len(self.files("A1")), 1)
         self.assertEqual(len(self.files("A2")), 1)
+        self.assertEqual(Driver.run("boxes").stdout.strip(), b"1")
+        program.answer()
+        self.assertTrue(program.no_message_box())
 
 
 if __name__ == "__main__":

@@ -43,12 +43,14 @@ class ScriptedEngine : public OrderEngine {
   // them is counted apart: the order of its statements and its file is what the tests look at.
   std::unique_ptr<OrderTransaction> Begin() override { return std::make_unique<Transaction>(*this); }
   bool ConnectionLost() const override { return connectionLost; }
+  bool Busy() const override { return busy; }
   void DropConnection() override { ++dropped_; }
 
   std::map<std::string, std::vector<Row>> results;
   std::string openError;
   std::string runError;
   bool connectionLost = false;  // what a failure did to the connection
+  bool busy = false;            // a failure only waited too long for a lock
   std::set<std::string> refused;  // statements that fail
   std::set<std::string> unchanged;  // statements that change no row (a header no longer pending)
   std::string commitError;
@@ -215,10 +217,13 @@ TEST_F(BridgeTest, TheConsoleIsKeptAwakeWhileRunningOnly) {
   EXPECT_FALSE(window.awake);  // Paused
   bridge.StartPause();
   EXPECT_TRUE(window.awake);
+  // The connection lost while Running: staff chose Running, and the bridge comes back to it by
+  // itself, so the console stays awake for that; stopped by the button, it may sleep.
   engine.openError = "gone";
-  window.connects = false;
-  bridge.Tick();
+  EXPECT_THROW(bridge.Tick(), Error);  // the outage's box
   ASSERT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_TRUE(window.awake);
+  bridge.StartPause();
   EXPECT_FALSE(window.awake);
 }
 
@@ -482,28 +487,27 @@ TEST_F(BridgeTest, AnOrderInFlightNoLongerPendingIsTold) {
   EXPECT_TRUE(window.outcomes.empty());  // told once
 }
 
-TEST_F(BridgeTest, AFailedHeaderQueryDropsToDisconnectedAndReconnects) {
-  for (bool pausedBefore : {false, true}) {
-    Bridge own(engine, files, clock, fileSystem, window, record, claims, dailyLog);
-    dropped = 0;
-    own.StartPause();
-    if (pausedBefore) own.StartPause();
-    engine.openError = "server closed the connection unexpectedly";
-    log.clear();
-    own.Tick();
-    EXPECT_EQ(window.lines, (std::vector<std::string>{"server closed the connection unexpectedly"}));
-    EXPECT_EQ(dropped, 1);
-    EXPECT_TRUE(Logged("connect"));
-    // Reconnected: Running again, whatever the state before.
-    EXPECT_EQ(own.State(), OperatingState::kRunning) << pausedBefore;
-    EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
-    EXPECT_TRUE(window.timerRunning);
-    engine.openError.clear();
-  }
+// Paused, a lost connection is tried once at once through the start action, which comes back
+// Running. (Running reconnects by itself instead: see the outage tests below.)
+TEST_F(BridgeTest, AFailedHeaderQueryWhilePausedDropsToDisconnectedAndReconnects) {
+  ToRunning();
+  bridge.StartPause();
+  dropped = 0;
+  engine.openError = "server closed the connection unexpectedly";
+  log.clear();
+  bridge.Tick();
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"server closed the connection unexpectedly"}));
+  EXPECT_EQ(dropped, 1);
+  EXPECT_TRUE(Logged("connect"));
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+  EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
+  EXPECT_TRUE(window.timerRunning);
 }
 
-TEST_F(BridgeTest, AFailedReconnectIsShownWithTheTimerStoppedAndRetriedNextTick) {
+TEST_F(BridgeTest, AFailedReconnectWhilePausedIsShownWithTheTimerStoppedAndRetriedNextTick) {
   ToRunning();
+  bridge.StartPause();
+  log.clear();
   engine.openError = "gone";
   window.connects = false;
   bridge.Tick();
@@ -511,7 +515,7 @@ TEST_F(BridgeTest, AFailedReconnectIsShownWithTheTimerStoppedAndRetriedNextTick)
                                            "message connection failed", "timer on"}));
   EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
   EXPECT_EQ(window.statusCaption, "斷線狀態");
-  EXPECT_EQ(window.trayCaption, "執行狀態 機台:1");  // the tray keeps the last Paused/Running text
+  EXPECT_EQ(window.trayCaption, "停滯狀態");  // the tray keeps the last Paused/Running text
 
   // The server is back but the connect of the start action still fails: the scan lists the
   // orders and leaves them pending, for no file can be written while Disconnected.
@@ -532,8 +536,10 @@ TEST_F(BridgeTest, AFailedReconnectIsShownWithTheTimerStoppedAndRetriedNextTick)
   EXPECT_EQ(Count("run " + MarkHeaderHandled("7")), 1u);
 }
 
-TEST_F(BridgeTest, AFailedHeaderQueryWithTheFolderGoneSaysDisconnectedWithoutReconnecting) {
+TEST_F(BridgeTest, AFailedHeaderQueryWhilePausedWithTheFolderGoneSaysDisconnectedWithoutReconnecting) {
   ToRunning();
+  bridge.StartPause();
+  log.clear();
   engine.openError = "gone";
   SetExportFolderExists(false);
   bridge.Tick();
@@ -542,7 +548,7 @@ TEST_F(BridgeTest, AFailedHeaderQueryWithTheFolderGoneSaysDisconnectedWithoutRec
                                            "timer on"}));
   EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
   EXPECT_EQ(window.statusCaption, "斷線狀態");
-  EXPECT_EQ(window.buttonCaption, "停滯");
+  EXPECT_EQ(window.buttonCaption, "啟用");
 
   // Back again with orders: listed, left pending, no file.
   engine.openError.clear();
@@ -552,6 +558,139 @@ TEST_F(BridgeTest, AFailedHeaderQueryWithTheFolderGoneSaysDisconnectedWithoutRec
   EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥"}));
   EXPECT_FALSE(Logged("file A7"));
   EXPECT_FALSE(Logged("run " + MarkHeaderHandled("7")));
+}
+
+// A wait for a lock another program holds is cut short by the database and is neither a refusal
+// nor a lost connection: the header query's skips this tick, an order's waits for a later scan,
+// and nobody is shown a box for either.
+TEST_F(BridgeTest, AWaitForALockIsNeitherARefusalNorALostConnection) {
+  ToRunning();
+  for (const char* sn : {"1", "2", "3"}) AddPendingOrder(sn, std::string("A") + sn);
+  engine.busy = true;
+  engine.openError = "canceling statement due to lock timeout";
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_EQ(window.lines, (std::vector<std::string>{kTableBusyLine}));
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+  EXPECT_FALSE(bridge.Reconnecting());
+  EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
+  EXPECT_EQ(dropped, 0);
+  EXPECT_FALSE(Logged("connect"));
+  EXPECT_NE(logFolder.All().find("資料表被其他程式鎖定,這次略過: canceling statement due to lock timeout"),
+            std::string::npos);
+
+  engine.openError.clear();
+  engine.refused = {MarkHeaderHandled("2")};
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", "   1藥(*)" + std::string(kLockedMarker),
+                                                   "   1藥(*)"}));
+  EXPECT_TRUE(Logged("run " + MarkHeaderHandled("3")));
+  ASSERT_EQ(window.outcomes.size(), 3u);  // none for the skipped scan
+  EXPECT_EQ(window.outcomes[1].kind, OrderOutcome::Kind::kRefused);
+  EXPECT_TRUE(window.outcomes[1].busy);
+  EXPECT_EQ(dropped, 0);
+  EXPECT_EQ(logFolder.All().find("連線中斷"), std::string::npos);
+}
+
+// The connection lost while Running, and nobody at the console: the bridge tries again by itself,
+// at every tick at first and less and less often, up to once a minute, with the time of the next
+// try in the caption; one box tells of it, the ticks go on under it, and the log keeps the
+// outage's start, each change of its reason and its end. Once the database answers, the bridge
+// runs again and writes what waited, in the same tick.
+TEST_F(BridgeTest, ALostConnectionWhileRunningComesBackByItself) {
+  ToRunning();
+  const std::string headers = "open " + HeaderQuery("N", "1");
+  const std::string lost = "server closed the connection unexpectedly";
+  engine.openError = lost;
+  engine.connectionLost = true;
+  try {
+    bridge.Tick();
+    FAIL() << "one box tells of the outage";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.what(), kOutageBoxText + lost);
+  }
+  EXPECT_EQ(Count(headers), 2);  // the scan's, and a try at once
+  EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_TRUE(bridge.Reconnecting());
+  EXPECT_EQ(window.statusCaption, std::string(kReconnectingCaption) + "14.03.14");
+  EXPECT_EQ(window.lines, (std::vector<std::string>{lost}));
+  EXPECT_TRUE(window.timerRunning);
+  EXPECT_TRUE(window.awake);
+
+  window.errorBoxOpen = true;  // nobody answers it
+  std::vector<int> tries;
+  for (int second = 5; second <= 120; second += 5) {
+    clock.Advance(5);
+    // The server is back, but refuses the login for a while (someone changed the password).
+    if (second == 40) engine.openError = "password authentication failed";
+    log.clear();
+    bridge.Tick();
+    if (Logged(headers)) tries.push_back(second);
+  }
+  EXPECT_EQ(tries, (std::vector<int>{5, 10, 15, 20, 30, 50, 90}));
+  EXPECT_EQ(window.statusCaption, std::string(kReconnectingCaption) + "14.05.39");  // 150 s after the loss
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"password authentication failed"}));
+  EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_FALSE(Logged("connect"));  // never the start action, whose box would hold the ticks
+
+  engine.openError.clear();
+  AddPendingOrder("7", "A7");
+  for (int second = 125; second <= 150; second += 5) {
+    clock.Advance(5);
+    bridge.Tick();
+    EXPECT_EQ(Count("file A7"), second == 150 ? 1 : 0) << second;
+  }
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+  EXPECT_FALSE(bridge.Reconnecting());
+  EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
+  EXPECT_TRUE(Logged("run " + MarkHeaderHandled("7")));
+
+  const std::string text = logFolder.All();
+  for (const std::string& line :
+       {"連線中斷: " + lost, std::string("自動重新連線開始"), "重新連線失敗 (第1次): " + lost,
+        std::string("重新連線失敗 (第7次): password authentication failed"),
+        std::string("已重新連線: 中斷 150 秒, 嘗試 9 次"),
+        std::string("狀態 執行 機台=1 輸出位置=c:\\mps\\ocsdata (自動重新連線)")})
+    EXPECT_NE(text.find(line + "\r\n"), std::string::npos) << line;
+  size_t failures = 0;
+  for (size_t at = text.find("重新連線失敗"); at != std::string::npos; at = text.find("重新連線失敗", at + 1))
+    ++failures;
+  EXPECT_EQ(failures, 2u);  // the first, and the change of reason: not every try
+}
+
+// Staff's pause stops the reconnecting: Disconnected, no more tries (the timer stopped), the
+// console free to sleep; the start button connects as before. The outage's box, due while
+// another box was open, comes once that one is closed, and only once.
+TEST_F(BridgeTest, ThePauseButtonStopsTheReconnecting) {
+  ToRunning();
+  window.errorBoxOpen = true;
+  engine.openError = "gone";
+  engine.connectionLost = true;
+  EXPECT_NO_THROW(bridge.Tick());
+  window.errorBoxOpen = false;
+  clock.Advance(5);
+  EXPECT_THROW(bridge.Tick(), Error);
+  clock.Advance(5);
+  EXPECT_NO_THROW(bridge.Tick());
+  ASSERT_TRUE(bridge.Reconnecting());
+
+  log.clear();
+  bridge.StartPause();
+  EXPECT_FALSE(bridge.Reconnecting());
+  EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_EQ(log, (std::vector<std::string>{"timer off"}));
+  EXPECT_FALSE(window.timerRunning);
+  EXPECT_FALSE(window.awake);
+  EXPECT_EQ(window.statusCaption, "斷線狀態");
+  EXPECT_EQ(window.buttonCaption, "啟用");
+  const std::string text = logFolder.All();
+  EXPECT_NE(text.find("自動重新連線停止: 中斷 10 秒, 嘗試 3 次\r\n"), std::string::npos);
+  EXPECT_NE(text.find("狀態 斷線 (啟用/停滯按鈕)\r\n"), std::string::npos);
+
+  engine.openError.clear();
+  log.clear();
+  bridge.StartPause();
+  EXPECT_EQ(log, (std::vector<std::string>{"connect", "timer on"}));
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
 }
 
 TEST_F(BridgeTest, ClearAllMarksEverythingThenScans) {

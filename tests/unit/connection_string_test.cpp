@@ -52,7 +52,8 @@ TEST(ConnectionStringTest, ServerKindByDriver) {
 }
 
 // A data source is told the database by name only where its driver takes DATABASE as a database's
-// name; the SQLite driver would take it as a file's path and create that file.
+// name; the SQLite driver would take it as a file's path and create that file. The SQLite driver
+// is told how long to wait for a lock, which it takes from its connection string only.
 TEST(ConnectionStringTest, DataSourceKindByDriver) {
   struct Case { const char* driver; const char* keywords; } cases[] = {
       {"ODBC Driver 17 for SQL Server", "DATABASE=KORVA;AutoTranslate=no;"},  // 0
@@ -64,8 +65,8 @@ TEST(ConnectionStringTest, DataSourceKindByDriver) {
       {"PostgreSQL", "DATABASE=KORVA;"},                                      // 6: psqlODBC as Debian names it
       {"PostgreSQL Unicode", "DATABASE=KORVA;"},                              // 7: and as its Windows installer does
       {"PostgreSQL ANSI(x64)", "DATABASE=KORVA;"},                            // 8
-      {"SQLite3 ODBC Driver", ""},                                            // 9: DATABASE is a file
-      {"SQLite3", ""},                                                        // 10
+      {"SQLite3 ODBC Driver", "Timeout=1000;"},                               // 9: DATABASE is a file
+      {"SQLite3", "Timeout=1000;"},                                           // 10
       {"Microsoft Access Driver (*.mdb, *.accdb)", ""},                       // 11
       {"", ""},                                                               // 12: no such data source
   };
@@ -75,6 +76,19 @@ TEST(ConnectionStringTest, DataSourceKindByDriver) {
         << i;
   // Without a database named, only the text keywords.
   EXPECT_EQ(DataSourceConnectionString("tavoDSN", "SQL Server", {"USER NAME=x"}), "DSN=tavoDSN;AutoTranslate=no;UID=x;");
+}
+
+// Every session's lock waits are bounded in the SQL of the system the connection reached, as its
+// driver names it, whatever the driver is installed as.
+TEST(ConnectionStringTest, LockTimeoutBySystem) {
+  struct Case { const char* dbms; const char* statement; } cases[] = {
+      {"Microsoft SQL Server", "SET LOCK_TIMEOUT 2000"},       // 0: Microsoft's drivers and FreeTDS
+      {"PostgreSQL", "SET lock_timeout = 2000"},               // 1: psqlODBC, also under a SQL Server name
+      {"SQLite", ""},                                          // 2: told in the connection string
+      {"ACCESS", ""},                                          // 3
+      {"", ""},                                                // 4: the driver does not say
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(LockTimeoutStatement(cases[i].dbms), cases[i].statement) << i;
 }
 
 TEST(ConnectionStringTest, DriverKindAndAliasAreOneSetting) {

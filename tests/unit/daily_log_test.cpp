@@ -73,6 +73,8 @@ TEST(DailyLogTest, WhatBecameOfAnOrder) {
       {{OrderOutcome::Kind::kSkipped, "x", "A", "1", "", "SN is not a number"}, "訂單 SN=x DNO=A 機台=1 略過: SN is not a number"},
       {{OrderOutcome::Kind::kRefused, "2", "B", "1", "Z:\\o\\B_1.txt", "update refused"},
        "訂單 SN=2 DNO=B 機台=1 資料庫拒絕,待下次 檔案=Z:\\o\\B_1.txt 訊息=update refused"},
+      {{OrderOutcome::Kind::kRefused, "2", "B", "1", "", "lock timeout", ScanStage::kMarking, false, false, true},
+       "訂單 SN=2 DNO=B 機台=1 資料被其他程式鎖定,待下次 訊息=lock timeout"},
       {{OrderOutcome::Kind::kFailed, "3", "C", "1", "", "Invalid filename"}, "訂單 SN=3 DNO=C 機台=1 失敗,掃描中止 訊息=Invalid filename"},
       {{OrderOutcome::Kind::kGone, "4", "D", "1", "Z:\\o\\D_120000.txt"},
        "訂單 SN=4 DNO=D 機台=1 已不在待處理,檔案先前已交給包藥機 檔案=Z:\\o\\D_120000.txt"},
