@@ -40,13 +40,15 @@ class LogTest(test_bridge.BridgeTestCase):
         self.assertEqual(self.hospital.st(10), b"2")
         log = self.log_text(program)
         written = [f for f in os.listdir(self.export) if f.startswith("G1_")]
-        refused = [f for f in os.listdir(self.export) if f.startswith("R1_")]
-        self.assertEqual((len(written), len(refused)), (1, 1))
+        # The refused order's file is staged, not placed: the machine gets it with its row.
+        staged = [f for f in os.listdir(self.export) if f.startswith(".KORVA-40-")]
+        self.assertEqual((len(written), len(staged)), (1, 1))
+        self.assertFalse([f for f in os.listdir(self.export) if f.startswith("R1_")])
         export = big5(windows_path(self.export))
         for line in (b"SN=10 DNO=G1 " + big5("機台=1 已輸出並標記 檔案=") + export + b"\\" + written[0].encode(),
                      b"SN= DNO=N1 " + big5("機台=1 略過: ") + b"SN is not a number",
                      b"SN=30 DNO=a/b " + big5("機台=1 略過: ") + b"DNO cannot name a file",
-                     b"SN=40 DNO=R1 " + big5("機台=1 資料庫拒絕,待下次 檔案=") + export + b"\\" + refused[0].encode(),
+                     b"SN=40 DNO=R1 " + big5("機台=1 資料庫拒絕,待下次 檔案=") + export + b"\\R1_",
                      big5("錯誤視窗開啟: ") + box["text"],
                      big5("狀態 執行 機台=1"),
                      big5("程式啟動 Ornel資訊 (Build 2022.01.21)")):
