@@ -2,7 +2,6 @@
 #include "app/order_record.h"
 
 #include <cctype>
-#include <cstdint>
 
 #include "base/error.h"
 #include "base/text.h"
@@ -42,14 +41,7 @@ std::string QueryKey(const std::string& family, const std::string& machineNumber
   return family + "|" + machineNumber;
 }
 
-std::string RecordChecksum(const std::string& bytes) {
-  uint32_t hash = 2166136261u;
-  for (unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 16777619u;
-  }
-  return Format("%08x", hash);
-}
+std::string RecordChecksum(const std::string& bytes) { return Fnv1aHex32(bytes); }
 
 std::string EscapeRecordField(const std::string& text) {
   std::string field;

@@ -1,6 +1,8 @@
 // Code page 950 byte-string helpers.
 #include "base/text.h"
 
+#include <cstdint>
+
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -87,4 +89,16 @@ std::string ErrorBoxText(const std::string& message) {
   // the same as looking at the last character.
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
   return message;
+}
+
+std::string Fnv1aHex32(const std::string& bytes) {
+  uint32_t hash = 2166136261u;
+  for (unsigned char byte : bytes) hash = (hash ^ byte) * 16777619u;
+  return Format("%08lx", static_cast<unsigned long>(hash));
+}
+
+std::string Fnv1aHex64(const std::string& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return Format("%016llx", static_cast<unsigned long long>(hash));
 }

@@ -16,6 +16,11 @@ size_t NextCharacter(const std::string& text, size_t at);
 // printf-style formatting into a std::string.
 std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
+// FNV-1a over the bytes, as 8 (32 bits) or 16 (64 bits) lower-case hex digits: a short name for a
+// long text (a kernel object's name, a file's) or a checksum of it.
+std::string Fnv1aHex32(const std::string& bytes);
+std::string Fnv1aHex64(const std::string& bytes);
+
 // Upper-cases the single-byte letters a to z (or lower-cases A to Z); two-byte characters stay
 // as they are.
 std::string UpperAscii(const std::string& text);

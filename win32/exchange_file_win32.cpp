@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <cstdint>
-
 #include "base/error.h"
 #include "base/text.h"
 #include "win32/file_system_win32.h"
@@ -63,9 +61,7 @@ std::string Win32ExchangeFiles::CopyToken() {
   std::string seed(computer, length);
   seed += Format("|%lu|%lu|%lld", static_cast<unsigned long>(GetCurrentProcessId()),
                  static_cast<unsigned long>(GetTickCount()), static_cast<long long>(counter.QuadPart));
-  uint32_t hash = 2166136261u;
-  for (unsigned char c : seed) hash = (hash ^ c) * 16777619u;
-  return Format("%08lx", static_cast<unsigned long>(hash));
+  return Fnv1aHex32(seed);
 }
 
 ExchangeFilePaths Win32ExchangeFiles::PathsFor(const std::string& folder, const std::string& dno,

@@ -41,6 +41,12 @@ void EnsureDirectory(const std::string& path) {
   if (!CreateDirectoryA(path.c_str(), nullptr)) throw IoError(GetLastError());
 }
 
+std::string LongPath(const std::string& path) {
+  char buffer[MAX_PATH * 2];
+  const DWORD length = GetLongPathNameA(path.c_str(), buffer, sizeof(buffer));
+  return length > 0 && length < sizeof(buffer) ? std::string(buffer, length) : path;
+}
+
 FileSystem::Removal Win32FileSystem::RemoveFile(const std::string& path) const {
   const DWORD code = RetryFileCall(path, [&] { return DeleteFileA(path.c_str()) ? 0 : GetLastError(); }, pause_);
   // A missing folder is not "gone": it may come back.

@@ -19,6 +19,8 @@ std::string AbsolutePath(const std::string& path);
 
 // Creates one directory level unless it exists; throws the input/output error of the failure.
 void EnsureDirectory(const std::string& path);
+// The path with every short (8.3) name part spelt long; as it is when the system cannot tell.
+std::string LongPath(const std::string& path);
 
 class Win32FileSystem : public FileSystem {
  public:

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "base/error.h"
@@ -18,19 +17,11 @@ constexpr DWORD kHolderSize = 4096;
 // A kernel object's name may not hold a backslash and is limited in length: the key goes in
 // hashed (FNV-1a, 64 bits).
 std::string ClaimName(const std::string& kind, const std::string& key) {
-  uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
-  return Format("KORVAvs-serves-%s-%016llx", kind.c_str(), static_cast<unsigned long long>(hash));
+  return "KORVAvs-serves-" + kind + "-" + Fnv1aHex64(key);
 }
 
 // The folder as every copy spells it: absolute, without a final backslash, in one case.
-std::string FolderKey(const std::string& folder) {
-  std::string full = AbsolutePath(folder);
-  char longPath[MAX_PATH * 2];
-  const DWORD length = GetLongPathNameA(full.c_str(), longPath, sizeof(longPath));
-  if (length > 0 && length < sizeof(longPath)) full.assign(longPath, length);
-  return UpperAscii(full);
-}
+std::string FolderKey(const std::string& folder) { return UpperAscii(LongPath(AbsolutePath(folder))); }
 
 class SectionView {
  public:

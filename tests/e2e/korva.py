@@ -93,6 +93,12 @@ class Driver:
             return subprocess.CompletedProcess(argv, code, out.read(), err.read())
 
 
+def wine_reg(*args):
+    """`wine reg` in the prefix of the tests, forcing, quiet; fails the test when it fails."""
+    subprocess.run(["wine", "reg"] + list(args) + ["/f"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def driver(*args):
     """A driver command's output, the command having succeeded."""
     return Driver.run(*args).stdout

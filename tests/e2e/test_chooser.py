@@ -11,7 +11,7 @@ import time
 import unittest
 
 from hospital import SqliteHospital
-from korva import Driver, ProgramTestCase, big5, driver, unescape, windows_path
+from korva import Driver, ProgramTestCase, big5, driver, unescape, windows_path, wine_reg
 
 CHOOSER = "TSelect_DIR"
 VK_RETURN, VK_ESCAPE, VK_DOWN, VK_HOME = 0x0D, 0x1B, 0x28, 0x24
@@ -22,11 +22,6 @@ def lines(raw):
 
 
 DRIVES_KEY = "HKLM\\Software\\Wine\\Drives"
-
-
-def wine_reg(*args):
-    subprocess.run(["wine", "reg"] + list(args) + ["/f"], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def restart_wine_server():

@@ -4,20 +4,14 @@ section; Running must hold the console's sleep off, and Paused and the end let i
 box may wait for a disk at the console."""
 import os
 import re
-import subprocess
 import unittest
 
 from hospital import SqliteHospital
-from korva import big5
+from korva import big5, wine_reg
 from test_bridge import BridgeTestCase, JVM_HEADER
 
 RELAY_KEY = "HKCU\\Software\\Wine\\Debug"
 TRACED = "kernel32.SetErrorMode;kernel32.CreateMutexA;kernel32.CreateFileMappingA;kernel32.SetThreadExecutionState"
-
-
-def relay(*args):
-    subprocess.run(["wine", "reg"] + list(args) + ["/f"], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 class ConsoleCallsTest(BridgeTestCase):
@@ -25,8 +19,8 @@ class ConsoleCallsTest(BridgeTestCase):
 
     def test_claims_need_no_privilege_and_only_running_keeps_the_console_awake(self):
         # Only the calls named are traced, and only in a process started with +relay.
-        relay("add", RELAY_KEY, "/v", "RelayInclude", "/t", "REG_SZ", "/d", TRACED)
-        self.addCleanup(relay, "delete", RELAY_KEY, "/v", "RelayInclude")
+        wine_reg("add", RELAY_KEY, "/v", "RelayInclude", "/t", "REG_SZ", "/d", TRACED)
+        self.addCleanup(wine_reg, "delete", RELAY_KEY, "/v", "RelayInclude")
         self.hospital.insert(1, "H", "N", "A1", JVM_HEADER)
         trace = os.path.join(self.work, "relay.txt")
         with open(trace, "wb") as out:
