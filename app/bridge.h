@@ -110,6 +110,7 @@ class Bridge {
   // A close or a log-off: the scan under way ends after the order at hand.
   void StopScan() { scanner_.StopAfterThisOrder(); }
   void RecordScanStagesIn(const std::string& path) { scanner_.RecordStagesIn(path); }
+  void SetDetailSettling(const DetailSettling& settling) { scanner_.SetDetailSettling(settling); }
 
  private:
   // The first refused order's error of the scan, to be shown once the scan and what waited for

@@ -60,6 +60,13 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
       text += o.file.empty() ? "已不在待處理(撤回或已由他處處理),未交給包藥機"
                              : "已不在待處理(撤回或已由他處處理),未交給包藥機,暫存檔已刪除";
       break;
+    case OrderOutcome::Kind::kHeld:
+      text += "暫不包藥: " + o.message;
+      break;
+    case OrderOutcome::Kind::kLeftBehind:
+      text = "藥品資料 SN=" + o.sn + " DNO=" + o.dno + " 機台=" + o.machineNumber +
+             " 的處方已不是待處理,未包藥也未標記 內容=" + o.message;
+      break;
     case OrderOutcome::Kind::kFailed:
       text += "失敗,掃描中止" + std::string(o.file.empty() ? "" : " 檔案=" + o.file) + " 訊息=" + o.message;
       break;

@@ -20,6 +20,11 @@ struct OrderOutcome {
     kGone,       // in flight, then no longer pending (marked before a restart, or by the hospital):
                  // forgotten; the machine had its file (`file`)
     kWithdrawn,  // the same, the machine never had its file: its staged file is removed
+    kHeld,       // not packed for now, its drugs in doubt (`message` says why): none arrived yet,
+                 // still arriving or changed under its marking, another pending order under its
+                 // order number, or only another order's drugs found; a later scan looks again
+    kLeftBehind,  // a pending detail row whose order is no longer pending (`sn` the row's, `dno`
+                  // and `message` its text): nothing packs or marks it
   };
   Kind kind = Kind::kMarked;
   std::string sn;

@@ -31,6 +31,31 @@ std::vector<std::string> SplitTabs(const std::string& text) {
   }
 }
 
+std::string JoinDetailSns(const std::vector<std::string>& sns) {
+  std::string joined;
+  for (const std::string& sn : sns) joined += (joined.empty() ? "" : ",") + sn;
+  return joined;
+}
+
+std::vector<std::string> SplitDetailSns(const std::string& field) {
+  std::vector<std::string> sns;
+  for (size_t start = 0; start < field.size();) {
+    size_t comma = field.find(',', start);
+    if (comma == std::string::npos) comma = field.size();
+    sns.push_back(field.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return sns;
+}
+
+// The "written" line of an order.
+std::string WrittenLine(const std::string& sn, const std::string& staged, const std::string& final,
+                        const std::string& query, const std::optional<std::vector<std::string>>& detailSns) {
+  std::vector<std::string> fields{staged, final, query};
+  if (detailSns) fields.push_back(JoinDetailSns(*detailSns));
+  return RecordLine(kWritten, sn, fields);
+}
+
 }  // namespace
 
 std::string RecordFileName(const std::string& programFileName) {
@@ -91,9 +116,11 @@ OrderRecord::Recovery OrderRecord::Recover() {
       // Three fields: a version that made the file under its final name and kept no query.
       orders_[sn] = {UnescapeRecordField(fields[2]), "", false,
                      fields.size() == 4 ? UnescapeRecordField(fields[3]) : ""};
-    } else if (tag == kWritten && fields.size() == 5) {
+    } else if (tag == kWritten && (fields.size() == 5 || fields.size() == 6)) {
+      // Five fields: a version that kept no detail rows; its marking takes the details read then.
       orders_[sn] = {UnescapeRecordField(fields[2]), UnescapeRecordField(fields[3]), false,
                      UnescapeRecordField(fields[4])};
+      if (fields.size() == 6) orders_[sn].detailSns = SplitDetailSns(fields[5]);
     } else if (tag == kWritten && fields.size() == 2 && orders_.count(sn)) {
       // Written by a version that made the file under its final name: it is in place.
       Order& order = orders_[sn];
@@ -180,16 +207,18 @@ void OrderRecord::FileAbandoned(const std::string& sn) {
   if (RemoveStaged(it->second) == FileSystem::Removal::kGone) Forget(sn);
 }
 
-void OrderRecord::FileWritten(const std::string& sn, const std::string& final) {
+void OrderRecord::FileWritten(const std::string& sn, const std::string& final,
+                              const std::vector<std::string>& detailSns) {
   Order& order = orders_[sn];
   // Not recorded whole, the order stays begun here: the machine must not have its file, and the
   // order is written again once the record has been written anew (as begun). The staged file is
   // kept all the same: the line may have reached the disk whole, and a restart that found it there
   // with no staged file would take the file for placed and mark the order with no bag. A restart
   // that finds the line finds the file and places it; one that does not removes the file.
-  Add(RecordLine(kWritten, sn, {order.staged, final, order.query}), true);
+  Add(WrittenLine(sn, order.staged, final, order.query, detailSns), true);
   order.final = final;
   order.justWritten = true;
+  order.detailSns = detailSns;
 }
 
 Placement::Kind OrderRecord::Place(const std::string& sn) {
@@ -293,6 +322,16 @@ bool OrderRecord::Written(const std::string& sn) const {
   return it != orders_.end() && !it->second.final.empty();
 }
 
+std::optional<std::vector<std::string>> OrderRecord::DetailSns(const std::string& sn) const {
+  auto it = orders_.find(sn);
+  return it == orders_.end() ? std::nullopt : it->second.detailSns;
+}
+
+bool OrderRecord::Placed(const std::string& sn) const {
+  auto it = orders_.find(sn);
+  return it != orders_.end() && it->second.placed;
+}
+
 std::string OrderRecord::FileName(const std::string& sn) const {
   auto it = orders_.find(sn);
   return it == orders_.end() ? "" : it->second.final;
@@ -327,7 +366,7 @@ std::string OrderRecord::Content() const {
   std::string text;
   for (const auto& [sn, order] : orders_)
     text += order.final.empty() ? RecordLine(kBegun, sn, {order.staged, order.query})
-                                : RecordLine(kWritten, sn, {order.staged, order.final, order.query});
+                                : WrittenLine(sn, order.staged, order.final, order.query, order.detailSns);
   return text;
 }
 

@@ -21,8 +21,8 @@
 // marked by the next scan that finds it pending. Neither is ever written again.
 //
 // Each change is one line, "<tag>\t<SN>[\t<field>...]\t<checksum>\r\n": "B" with the staging
-// name and the header query that found the order, "W" with the staging name, the machine's name
-// and the query, "M" alone. Paths are absolute; paths and queries have tab,
+// name and the header query that found the order, "W" with the staging name, the machine's name,
+// the query and the SNs of the detail rows in the file (comma-separated), "M" alone. Paths are absolute; paths and queries have tab,
 // CR, LF and '%' escaped as %XX; a line cut short by a crash or with a wrong checksum ends the
 // record there: nothing after it was ever acknowledged. A change that cannot be written (a full
 // disk, a share gone) leaves the file's end in doubt: the record is written anew whole before any
@@ -70,9 +70,10 @@ class OrderRecord {
   // The staged file could not be made after all: the order is as if never begun once no file is
   // left there.
   void FileAbandoned(const std::string& sn);
-  // The staged file is whole on disk; the machine will know it as `final`. When this cannot be
-  // recorded, this throws and the order stays begun, its staged file kept (see the definition).
-  void FileWritten(const std::string& sn, const std::string& final);
+  // The staged file is whole on disk; the machine will know it as `final`; `detailSns` are the
+  // detail rows in it, the ones its marking is to take. When this cannot be recorded, this throws
+  // and the order stays begun, its staged file kept (see the definition).
+  void FileWritten(const std::string& sn, const std::string& final, const std::vector<std::string>& detailSns);
   // Renames a written order's staged file to its name for the machine (or, when that is taken, to
   // the name for this second). kPlaced once the machine can have it; otherwise the order waits,
   // its names taken or its staged file held by another program. Throws when the folder cannot be
@@ -112,6 +113,10 @@ class OrderRecord {
 
   // Its file is complete on disk and its rows are not yet marked.
   bool Written(const std::string& sn) const;
+  // The detail rows in its written file; none known for an order recorded by an older version.
+  std::optional<std::vector<std::string>> DetailSns(const std::string& sn) const;
+  // Its file has been renamed for the machine, which may have packed it.
+  bool Placed(const std::string& sn) const;
   // The name the machine reads for its file; empty when it has none in flight.
   std::string FileName(const std::string& sn) const;
   size_t InFlight() const { return orders_.size(); }
@@ -133,6 +138,8 @@ class OrderRecord {
     // taken to be there, so placing it needs no look first (a file system call saved per order);
     // the writer's rename judges a file gone meanwhile as the look would.
     bool justWritten = false;
+    // The detail rows in the file, once written; unknown for an order of an older record.
+    std::optional<std::vector<std::string>> detailSns;
   };
   void Add(const std::string& line, bool durable);
   void Forget(const std::string& sn);

@@ -61,10 +61,17 @@ class ScanInProgress {
 
 }  // namespace
 
+std::string Scanner::Refusal() const {
+  std::string text = refusal_;
+  for (const std::string& notice : notices_) text += (text.empty() ? "" : "\r\n\r\n") + notice;
+  return text;
+}
+
 Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   if (scanning_) return Outcome::kDone;
   ScanInProgress scan(scanning_, stopAsked_, stages_);
   refusal_.clear();
+  notices_.clear();
   WaitingListInProgress list(view_, stages_);
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
@@ -92,25 +99,61 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     return Outcome::kHeaderQueryFailed;
   }
   stages_.Lap(ScanStage::kHeaderQuery);
-  ForgetOrdersNoLongerPending(settings, *headers);
-  if (headers->AtEnd()) {
-    view_.SetClearAllEnabled(false);
-    return Outcome::kDone;
-  }
-  for (; !headers->AtEnd(); headers->Next()) {
-    OrderOutcome outcome;
-    // Taken before any statement of the order runs: a connection lost on the way takes the
-    // header's result with it, and the failure must still name its order.
-    const std::string sn = headers->Text("SN");
-    const std::string dno = headers->Text("DNO");
+  const Pending pending = WalkHeaders(*headers);
+  ForgetOrdersNoLongerPending(settings, pending);
+  bool stopped = false;
+  std::vector<Header> batch;
+  for (; !headers->AtEnd() && !stopped; headers->Next()) {
+    Header header{headers->Text("SN"), headers->Text("DNO"), ""};
     try {
-      outcome = ProcessHeader(settings, *headers);
+      header.data1 = headers->Text("DATA1");
+    } catch (const std::exception& error) {
+      OrderOutcome failed;
+      failed.kind = OrderOutcome::Kind::kFailed;
+      failed.sn = header.sn;
+      failed.dno = header.dno;
+      failed.machineNumber = settings.machineNumber;
+      failed.message = error.what();
+      view_.OrderDone(failed);
+      throw;
+    }
+    batch.push_back(std::move(header));
+    if (batch.size() < kBatchSize) continue;
+    stopped = !ProcessBatch(settings, batch, pending);
+    batch.clear();
+  }
+  if (!stopped && !batch.empty()) stopped = !ProcessBatch(settings, batch, pending);
+  if (!stopped) {
+    FindDrugsLeftBehind(settings, pending);
+    settling_.KeepOnly(pending.sns);
+  }
+  // Every header found has its line, or waits for the next scan; so has every drug left behind.
+  view_.SetClearAllEnabled(!pending.sns.empty() || !leftBehindTold_.empty());
+  return Outcome::kDone;
+}
+
+Scanner::Pending Scanner::WalkHeaders(OrderResult& headers) {
+  Pending pending;
+  for (; !headers.AtEnd(); headers.Next()) {
+    pending.sns.insert(headers.Text("SN"));
+    ++pending.dnos[headers.Text("DNO")];
+  }
+  headers.Rewind();
+  return pending;
+}
+
+bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Header>& batch, const Pending& pending) {
+  const BatchDetails details = ReadDetails(settings, batch, pending);
+  for (const Header& header : batch) {
+    OrderOutcome outcome;
+    try {
+      outcome = ProcessHeader(settings, header, details, pending);
     } catch (const std::exception& error) {
       if (record_.NeedsMending() && !recordHeld_) view_.AddWaitingLine(kRecordFaultLine);
       OrderOutcome failed;
       failed.kind = OrderOutcome::Kind::kFailed;
-      failed.sn = sn;
-      failed.dno = dno;
+      failed.sn = header.sn;
+      failed.dno = header.dno;
       failed.machineNumber = settings.machineNumber;
       failed.message = error.what();
       failed.file = record_.FileName(failed.sn);
@@ -119,25 +162,73 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
       throw;
     }
     if (outcome.kind == OrderOutcome::Kind::kRefused && !outcome.busy && refusal_.empty()) refusal_ = outcome.message;
-    view_.OrderDone(outcome);
+    // An order only being looked at a second time is nothing to tell.
+    if (!(outcome.kind == OrderOutcome::Kind::kHeld && outcome.message.empty())) view_.OrderDone(outcome);
     stages_.OrderDone();
     view_.BetweenOrders();
     stages_.Lap(ScanStage::kBetweenOrders);
-    if (stopAsked_) break;
+    if (stopAsked_) return false;
   }
-  view_.SetClearAllEnabled(true);  // every header found has its line, or waits for the next scan
-  return Outcome::kDone;
+  return true;
 }
 
-void Scanner::ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderResult& headers) {
+namespace {
+
+bool LinksByDno(const ScanSettings& settings) { return settings.linkField == "DNO"; }
+
+// The key an order's details are found by: its order number, or its own SN.
+const std::string& LinkKey(const ScanSettings& settings, const std::string& sn, const std::string& dno) {
+  return LinksByDno(settings) ? dno : sn;
+}
+
+}  // namespace
+
+Scanner::BatchDetails Scanner::ReadDetails(const ScanSettings& settings, const std::vector<Header>& batch,
+                                           const Pending& pending) {
+  BatchDetails details;
+  std::set<std::string> keys;
+  for (const Header& header : batch) {
+    if (!IsUsableSn(header.sn) || !OrderNumberNamesAFile(settings.exportDir, header.dno)) continue;
+    if (LinksByDno(settings) && pending.dnos.at(header.dno) > 1) continue;  // held, not read
+    keys.insert(LinkKey(settings, header.sn, header.dno));
+  }
+  if (keys.empty()) return details;
+  stage_ = ScanStage::kDetailQuery;
+  std::unique_ptr<OrderResult> rows;
+  try {
+    rows = engine_.Open(
+        DetailBatchQuery(settings.family, settings.linkField, settings.machineNumber, {keys.begin(), keys.end()}));
+    for (; !rows->AtEnd(); rows->Next()) {
+      const std::string key = rows->Text(LinksByDno(settings) ? "DNO" : "BSN");
+      details.byKey[key].push_back({rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")});
+    }
+  } catch (const std::exception& error) {
+    if (engine_.ConnectionLost()) {
+      // The connection's fault: the scan ends at the batch's first order.
+      OrderOutcome failed;
+      failed.kind = OrderOutcome::Kind::kFailed;
+      failed.sn = batch.front().sn;
+      failed.dno = batch.front().dno;
+      failed.machineNumber = settings.machineNumber;
+      failed.message = error.what();
+      failed.stage = ScanStage::kDetailQuery;
+      view_.OrderDone(failed);
+      throw;
+    }
+    details.byKey.clear();
+    details.error = error.what();
+    details.busy = engine_.Busy();
+  }
+  stages_.Lap(ScanStage::kDetailQuery);
+  return details;
+}
+
+void Scanner::ForgetOrdersNoLongerPending(const ScanSettings& settings, const Pending& pending) {
   if (record_.InFlight() == 0) return;
-  std::set<std::string> pending;
-  for (; !headers.AtEnd(); headers.Next()) pending.insert(headers.Text("SN"));
-  headers.Rewind();
   // Each order forgotten is told with its fate: one marked just before the program ended, or
   // marked by someone else meanwhile, has no other line in the log.
   for (const OrderRecord::Forgotten& order :
-       record_.KeepOnlyPending(QueryKey(settings.family, settings.machineNumber), pending)) {
+       record_.KeepOnlyPending(QueryKey(settings.family, settings.machineNumber), pending.sns)) {
     // An order of an older record kept no query: which machine it was for is not known.
     view_.OrderDone({order.delivered ? OrderOutcome::Kind::kGone : OrderOutcome::Kind::kWithdrawn, order.sn,
                      OrderNumberOfExchangeFile(order.final), order.query.empty() ? "?" : settings.machineNumber,
@@ -145,16 +236,16 @@ void Scanner::ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderRes
   }
 }
 
-OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderResult& header) {
+OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& header, const BatchDetails& details,
+                                    const Pending& pending) {
   stage_ = ScanStage::kHeaderFields;
   OrderOutcome outcome;
-  outcome.dno = header.Text("DNO");
-  outcome.sn = header.Text("SN");
+  outcome.dno = header.dno;
+  outcome.sn = header.sn;
   outcome.machineNumber = settings.machineNumber;
   const std::string& dno = outcome.dno;
   const std::string& sn = outcome.sn;
-  const std::string data1 = header.Text("DATA1");
-  const std::string name = BagName(settings.family, data1);
+  const std::string name = BagName(settings.family, header.data1);
   outcome.kind = OrderOutcome::Kind::kSkipped;
   if (!IsUsableSn(sn)) {
     view_.AddWaitingLine(name + kUnusableSnMarker);
@@ -166,32 +257,84 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
     outcome.message = "DNO cannot name a file";
     return outcome;
   }
+  if (LinksByDno(settings) && pending.dnos.at(dno) > 1) {
+    // Its drugs are found by order number, and so are the other order's: which rows are whose
+    // cannot be told, so neither is packed until only one is pending.
+    if (sharedDnosTold_.insert(dno).second)
+      notices_.push_back(Format("批價序號 %s 有 %d 筆待處理的處方,無法分辨各自的藥品,都暫不包藥。\r\n"
+                                "請醫院系統撤回或處理其中一筆,剩下一筆時就會包藥。",
+                                dno.c_str(), pending.dnos.at(dno)));
+    return Held(outcome, name, kSharedDnoMarker,
+                Format("批價序號重複(%d 筆待處理處方),無法分辨藥品", pending.dnos.at(dno)));
+  }
+  sharedDnosTold_.erase(dno);
 
   const bool running = settings.state == OperatingState::kRunning;
   const bool alreadyWritten = record_.Written(sn);
   stages_.Lap(ScanStage::kHeaderFields);
   stage_ = ScanStage::kDetailQuery;
-  std::unique_ptr<OrderResult> details;
-  try {
-    details = engine_.Open(DetailQuery(settings.family, settings.linkField, settings.machineNumber, dno, sn));
-  } catch (const std::exception& error) {
-    return Refused(outcome, name, ScanStage::kDetailQuery, error.what());
+  if (!details.error.empty()) {
+    outcome.message = details.error;
+    outcome.busy = details.busy;
+    view_.AddWaitingLine(name + (outcome.busy ? kLockedMarker : kRefusedMarker));
+    outcome.kind = OrderOutcome::Kind::kRefused;
+    outcome.stage = ScanStage::kDetailQuery;
+    return outcome;
   }
-  std::vector<std::string> detailTexts;
-  if (running && !alreadyWritten)
-    for (; !details->AtEnd(); details->Next()) detailTexts.push_back(details->Text("DATA1"));
+  const auto found = details.byKey.find(LinkKey(settings, sn, dno));
+  const OrderDrugs drugs =
+      SplitByOwner(settings.linkField, sn, found == details.byKey.end() ? std::vector<DetailRow>{} : found->second);
+  const std::vector<std::string> ownSns = drugs.OwnSns();
+  for (const std::string& detailSn : ownSns)
+    if (!IsUsableSn(detailSn)) {
+      view_.AddWaitingLine(name + kUnusableSnMarker);
+      outcome.message = "SN of a detail row is not a number: " + detailSn;
+      return outcome;
+    }
+  Marking marking;
+  marking.detailSns = ownSns;
+  // What the detail conditions find once its rows are marked: by order number only the pending
+  // rows that are not its own (marked rows are no longer pending), by SN every row of it.
+  marking.remaining = LinksByDno(settings) ? static_cast<long>(drugs.others.size()) : static_cast<long>(ownSns.size());
+  if (alreadyWritten) {
+    // Its file was made before: what its marking takes is what is in that file. Rows changed since
+    // make a new file, unless the machine may have had this one.
+    const std::optional<std::vector<std::string>> inFile = record_.DetailSns(sn);
+    if (inFile && *inFile != ownSns) {
+      if (!record_.Placed(sn)) return DrugsChanged(outcome, name);
+      marking.detailSns = *inFile;
+      marking.check = false;
+    }
+    if (record_.Placed(sn)) marking.check = false;
+  } else {
+    if (drugs.own.empty() && !drugs.others.empty())
+      return Held(outcome, name, kOthersDrugsMarker,
+                  Format("找到的 %d 筆藥品的 BSN 都不是本處方的 SN", static_cast<int>(drugs.others.size())));
+    switch (settling_.Observe(sn, ownSns, clock_.SteadyMs())) {
+      case DetailSettling::Verdict::kSettled:
+        break;
+      case DetailSettling::Verdict::kFirstSeen:
+        return Held(outcome, name, kSettlingMarker, "");
+      case DetailSettling::Verdict::kArriving:
+        return Held(outcome, name, kDrugsArrivingMarker,
+                    Format("藥品資料仍在變動(這次 %d 筆)", static_cast<int>(ownSns.size())));
+      case DetailSettling::Verdict::kNoDrugs:
+        return Held(outcome, name, kNoDrugsYetMarker, "尚未收到藥品資料");
+    }
+  }
   stages_.Lap(ScanStage::kDetailQuery);
 
   stage_ = ScanStage::kFile;
   // A file another program holds open holds the order for a later scan, never the window or
   // the orders behind it.
-  if (running && !alreadyWritten && !WriteFile(settings, dno, sn, data1, detailTexts))
+  if (running && !alreadyWritten && !WriteFile(settings, dno, sn, header.data1, drugs.own))
     return Waiting(outcome, name, Placement::Kind::kHeld);
   if (running) outcome.file = record_.FileName(sn);
   outcome.leftover = record_.TakeLeftover(sn);
   stages_.Lap(ScanStage::kFile);
 
-  const std::string line = name + "   " + std::to_string(details->RowCount()) + "藥" + (running ? "(*)" : "");
+  const std::string line =
+      name + "   " + std::to_string(marking.detailSns.size()) + "藥" + (running ? "(*)" : "");
   if (settings.state == OperatingState::kDisconnected) {  // waits for Running
     view_.AddWaitingLine(line);
     outcome.kind = OrderOutcome::Kind::kListed;
@@ -199,10 +342,11 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const OrderRes
   }
   // Paused writes nothing the machine can see: a staged file left by an earlier try goes first.
   if (!running && !record_.Withdraw(sn)) return Waiting(outcome, name, Placement::Kind::kHeld);
-  return Take(outcome, name, line, running);
+  return Take(outcome, name, line, running, settings, marking);
 }
 
-OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const std::string& line, bool running) {
+OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const std::string& line, bool running,
+                           const ScanSettings& settings, const Marking& marking) {
   const std::string& sn = outcome.sn;
   stage_ = ScanStage::kMarking;
   // The row decides who packs the order: the header is taken from pending to handled, with its
@@ -216,8 +360,24 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
       taking.reset();  // nothing of it takes effect
       return NoLongerPending(outcome, name);
     }
-    // Together: a header marked without its details would leave them pending for good.
-    taking->Run(MarkDetailsHandled(sn));
+    // Together: a header marked without its details would leave them pending for good. Only the
+    // rows in the bag are marked, and only when they are all still its rows and no other has
+    // arrived: otherwise the order is read again, its rows as they are now.
+    bool same = true;
+    if (!marking.detailSns.empty()) {
+      const long marked = taking->Run(MarkDetailsRead(settings.family, settings.linkField, settings.machineNumber,
+                                                      outcome.dno, sn, marking.detailSns));
+      same = marked < 0 || marked == static_cast<long>(marking.detailSns.size());
+    }
+    if (same && marking.check) {
+      std::unique_ptr<OrderResult> count = engine_.Open(
+          CountDetails(settings.family, settings.linkField, settings.machineNumber, outcome.dno, sn));
+      same = count->AtEnd() || count->Text("DETAILS") == std::to_string(marking.remaining);
+    }
+    if (!same && marking.check) {
+      taking.reset();
+      return DrugsChanged(outcome, name);
+    }
   } catch (const std::exception& error) {
     return Refused(outcome, line, ScanStage::kMarking, error.what());
   }
@@ -261,6 +421,89 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
   return outcome;
 }
 
+OrderOutcome Scanner::Held(OrderOutcome outcome, const std::string& name, const char* marker, const std::string& why) {
+  view_.AddWaitingLine(name + marker);
+  outcome.kind = OrderOutcome::Kind::kHeld;
+  outcome.message = why;
+  return outcome;
+}
+
+OrderOutcome Scanner::DrugsChanged(OrderOutcome outcome, const std::string& name) {
+  settling_.Forget(outcome.sn);
+  // Its file, not placed, is of rows that are no longer its rows: it goes, and the order is
+  // written anew once its rows have settled. Held by another program, it stays recorded and
+  // goes with a later scan.
+  if (record_.Written(outcome.sn)) record_.Release(outcome.sn);
+  return Held(outcome, name, kDrugsArrivingMarker, "藥品資料在標記前變動,重新讀取");
+}
+
+void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& pending) {
+  std::set<std::string> pendingKeys;
+  if (LinksByDno(settings))
+    for (const auto& entry : pending.dnos) pendingKeys.insert(entry.first);
+  else
+    pendingKeys = pending.sns;
+  std::set<std::string> strays;
+  try {
+    std::unique_ptr<OrderResult> links =
+        engine_.Open(PendingDetailLinks(settings.family, settings.linkField, settings.machineNumber));
+    for (; !links->AtEnd(); links->Next()) {
+      const std::string key = links->Text("LINK");
+      // A row with no usable link names no order at all; only an order gone from pending is told.
+      if (pendingKeys.count(key) || (!LinksByDno(settings) && !IsUsableSn(key))) continue;
+      strays.insert(key);
+    }
+  } catch (const std::exception&) {
+    if (engine_.ConnectionLost()) throw;
+    return;  // tried again next scan; nothing is packed or marked by this look
+  }
+  const std::int64_t now = clock_.SteadyMs();
+  std::vector<std::string> due;
+  for (auto it = leftBehindSince_.begin(); it != leftBehindSince_.end();)
+    it = strays.count(it->first) ? std::next(it) : leftBehindSince_.erase(it);
+  for (auto it = leftBehindTold_.begin(); it != leftBehindTold_.end();)
+    it = strays.count(it->first) ? std::next(it) : leftBehindTold_.erase(it);
+  for (const std::string& key : strays) {
+    const std::int64_t since = leftBehindSince_.emplace(key, now).first->second;
+    if (!leftBehindTold_.count(key) && now - since >= DetailSettling::kNoDrugsWaitMs) due.push_back(key);
+  }
+  if (!due.empty()) {
+    try {
+      std::unique_ptr<OrderResult> rows =
+          engine_.Open(PendingDetailsOf(settings.family, settings.linkField, settings.machineNumber, due));
+      std::vector<std::string> orders;
+      size_t count = 0;
+      for (; !rows->AtEnd(); rows->Next()) {
+        const std::string key = rows->Text(LinksByDno(settings) ? "DNO" : "BSN");
+        DetailRow row{rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")};
+        OrderOutcome told;
+        told.kind = OrderOutcome::Kind::kLeftBehind;
+        told.sn = row.sn;
+        told.dno = rows->Text("DNO");
+        told.machineNumber = settings.machineNumber;
+        told.message = row.data1;
+        view_.OrderDone(told);
+        std::vector<DetailRow>& rowsOfKey = leftBehindTold_[key];
+        if (rowsOfKey.empty()) orders.push_back((LinksByDno(settings) ? "DNO " : "BSN ") + key);
+        rowsOfKey.push_back(std::move(row));
+        ++count;
+      }
+      if (count > 0) {
+        std::string names;
+        for (const std::string& order : orders) names += (names.empty() ? "" : ", ") + order;
+        notices_.push_back(Format("有 %d 筆藥品資料仍是待處理,但它們的處方已不是待處理(撤回或已處理),"
+                                  "這些藥品沒有包也沒有標記: %s\r\n請藥局與醫院系統確認這些處方。",
+                                  static_cast<int>(count), names.c_str()));
+      }
+    } catch (const std::exception&) {
+      if (engine_.ConnectionLost()) throw;
+    }
+  }
+  for (const auto& [key, rows] : leftBehindTold_)
+    for (const DetailRow& row : rows)
+      view_.AddWaitingLine((LinksByDno(settings) ? "DNO " : "BSN ") + key + " SN " + row.sn + kLeftBehindMarker);
+}
+
 OrderOutcome Scanner::NoLongerPending(OrderOutcome outcome, const std::string& name) {
   view_.AddWaitingLine(name + kNoLongerPendingMarker);
   const std::optional<OrderRecord::Forgotten> released = record_.Release(outcome.sn);
@@ -301,9 +544,15 @@ OrderOutcome Scanner::Waiting(OrderOutcome outcome, const std::string& name, Pla
 }
 
 bool Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn,
-                        const std::string& header, const std::vector<std::string>& details) {
+                        const std::string& header, const std::vector<DetailRow>& rows) {
   const bool jvm = settings.family == kFamilyJvm;
-  if (!jvm && details.empty()) return true;  // a line file without lines is not made
+  if (!jvm && rows.empty()) return true;  // a line file without lines is not made
+  std::vector<std::string> details;
+  std::vector<std::string> detailSns;
+  for (const DetailRow& row : rows) {
+    details.push_back(row.data1);
+    detailSns.push_back(row.sn);
+  }
   if (recordHeld_) return false;
   const ExchangeFilePaths paths = files_.PathsFor(settings.exportDir, dno, sn);
   if (!record_.FileBegun(sn, paths.staged, QueryKey(settings.family, settings.machineNumber))) {
@@ -319,6 +568,6 @@ bool Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, co
     record_.FileAbandoned(sn);
     throw;
   }
-  record_.FileWritten(sn, paths.final);
+  record_.FileWritten(sn, paths.final, detailSns);
   return true;
 }

@@ -15,9 +15,21 @@
 // - a header whose SN is not an integer cannot be marked, and one whose order number cannot name
 //   a file (a separator, a device name, too long) can never be written: either gets no file and
 //   no statement, is listed with a marker that says why, and the scan goes on past it;
-// - while Disconnected a scan lists the pending orders but marks none, so they wait for Running.
+// - while Disconnected a scan lists the pending orders but marks none, so they wait for Running;
+// - every bag is whole and its own: an order is packed only once its detail rows have been found
+//   the same by two scans a few seconds apart (one with none waits longer), the rows marked are
+//   exactly those in its file and no other row of its has arrived by then, or nothing of it takes
+//   effect; in the DNO link mode two pending orders under one order number are both held, and a
+//   row whose BSN names another header is not this order's drug. Pending detail rows whose order
+//   is no longer pending are listed and told, never packed or marked.
+//
+// The details of a batch of orders are read by one statement, so that a table without the
+// indexes the per-order reads want is read once per batch rather than once per order.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +37,7 @@
 #include "app/exchange_file.h"
 #include "app/operating_state.h"
 #include "app/order_outcome.h"
+#include "app/order_details.h"
 #include "app/order_engine.h"
 #include "app/order_record.h"
 #include "app/scan_stages.h"
@@ -86,6 +99,16 @@ inline constexpr const char* kNoLongerPendingMarker = "   已不是待處理(撤
 // The marker of an order written earlier whose staged file is in a folder that does not answer (a
 // share away, the export folder of settings changed since): it waits, the orders behind it go on.
 inline constexpr const char* kFolderAwayMarker = "   交換檔資料夾無法存取,稍後再處理";
+// The markers of an order held because its drugs are in doubt: none found yet; found, and to be
+// packed when a later scan finds the same; still arriving, or changed under its marking; another
+// pending order under the same order number; only rows that name another order's header.
+inline constexpr const char* kNoDrugsYetMarker = "   尚未收到藥品資料,等待中";
+inline constexpr const char* kSettlingMarker = "   確認藥品資料中";
+inline constexpr const char* kDrugsArrivingMarker = "   藥品資料仍在變動,稍後再處理";
+inline constexpr const char* kSharedDnoMarker = "   批價序號重複,暫不包藥";
+inline constexpr const char* kOthersDrugsMarker = "   藥品屬於其他處方(BSN不符),暫不包藥";
+// The marker of a pending detail row whose order is no longer pending.
+inline constexpr const char* kLeftBehindMarker = "   處方已不是待處理,藥品未包未標記";
 // The waiting list's first line while the record of orders in flight cannot be written.
 inline constexpr const char* kRecordFaultLine = "訂單紀錄檔無法寫入,暫停輸出交換檔";
 // The waiting list's first line while another program holds the record, which needs writing anew:
@@ -117,24 +140,66 @@ class Scanner {
   // a scan is never entered twice.
   Outcome Scan(const ScanSettings& settings);
   bool Scanning() const { return scanning_; }
-  // The first refused order's error in the last scan; empty when none was refused.
-  const std::string& Refusal() const { return refusal_; }
+  // What the last scan has to tell in a box: the first refused order's error, orders held under a
+  // shared order number and drugs left behind newly found; empty when nothing.
+  std::string Refusal() const;
   // Why the last scan's header query failed, or waited too long.
   const std::string& HeaderError() const { return headerError_; }
   // Ends the scan under way after the order at hand, before the next one begins; the orders
   // left stay pending for the next scan.
   void StopAfterThisOrder() { stopAsked_ = scanning_; }
   void RecordStagesIn(const std::string& path) { stages_.RecordIn(path); }
+  void SetDetailSettling(const DetailSettling& settling) { settling_ = settling; }
 
  private:
-  void ForgetOrdersNoLongerPending(const ScanSettings& settings, OrderResult& headers);
-  OrderOutcome ProcessHeader(const ScanSettings& settings, const OrderResult& header);
+  // How many pending headers of this batch size have their details read by one statement.
+  static constexpr size_t kBatchSize = 200;
+  struct Header {
+    std::string sn;
+    std::string dno;
+    std::string data1;
+  };
+  // What the header query found, walked once before any order is begun.
+  struct Pending {
+    std::set<std::string> sns;
+    std::map<std::string, int> dnos;  // how many pending headers carry each order number
+  };
+  // The detail rows of a batch, by link key (order number or header SN); `error` when their read
+  // was refused on a good connection (`busy`: it waited too long for a lock).
+  struct BatchDetails {
+    std::map<std::string, std::vector<DetailRow>> byKey;
+    std::string error;
+    bool busy = false;
+  };
+  // Holds what a marking must take and check: the detail rows in the bag, and how many rows the
+  // detail conditions may still find once they are marked.
+  struct Marking {
+    std::vector<std::string> detailSns;
+    long remaining = 0;
+    bool check = true;  // off for an order whose file the machine may have had already
+  };
+
+  Pending WalkHeaders(OrderResult& headers);
+  void ForgetOrdersNoLongerPending(const ScanSettings& settings, const Pending& pending);
+  // False when a stop was asked for after one of its orders.
+  bool ProcessBatch(const ScanSettings& settings, const std::vector<Header>& batch, const Pending& pending);
+  BatchDetails ReadDetails(const ScanSettings& settings, const std::vector<Header>& batch, const Pending& pending);
+  OrderOutcome ProcessHeader(const ScanSettings& settings, const Header& header, const BatchDetails& details,
+                             const Pending& pending);
+  // The order is held, listed with its marker; told to the log when `tell`.
+  OrderOutcome Held(OrderOutcome outcome, const std::string& name, const char* marker, const std::string& why);
+  // Its rows changed under its marking: rolled back, its unplaced file removed, read again later.
+  OrderOutcome DrugsChanged(OrderOutcome outcome, const std::string& name);
+  // This machine's pending details whose order is no longer pending, listed each scan and told
+  // once each, after they have stayed so for the longer wait.
+  void FindDrugsLeftBehind(const ScanSettings& settings, const Pending& pending);
   // Called while the failure of an order's own statement is being handled: rethrows it when the
   // connection failed with it; otherwise the order, listed with its marker, is refused.
   OrderOutcome Refused(OrderOutcome outcome, const std::string& line, ScanStage stage, const std::string& message);
   // Takes the order's rows from pending to handled, placing its file (Running) inside the same
   // transaction; the outcome of the order.
-  OrderOutcome Take(OrderOutcome outcome, const std::string& name, const std::string& line, bool running);
+  OrderOutcome Take(OrderOutcome outcome, const std::string& name, const std::string& line, bool running,
+                    const ScanSettings& settings, const Marking& marking);
   // The order's header was no longer pending when it was to be taken: no bag, and nothing of it
   // stays in flight.
   OrderOutcome NoLongerPending(OrderOutcome outcome, const std::string& name);
@@ -143,7 +208,7 @@ class Scanner {
   // Stages the order's file and records it written; no file for a line family without details.
   // False when it cannot be begun while another program holds a file it needs: the order waits.
   bool WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn, const std::string& header,
-                 const std::vector<std::string>& details);
+                 const std::vector<DetailRow>& details);
 
   OrderEngine& engine_;
   ExchangeFileSink& files_;
@@ -153,6 +218,13 @@ class Scanner {
   bool scanning_ = false;
   bool stopAsked_ = false;
   std::string refusal_;
+  std::vector<std::string> notices_;  // for the box, besides a refusal
+  std::set<std::string> sharedDnosTold_;  // order numbers whose holding has had its box
+  DetailSettling settling_;
+  // Drugs left behind: when each link key was first found with pending rows and no pending
+  // order, and the rows already told.
+  std::map<std::string, std::int64_t> leftBehindSince_;
+  std::map<std::string, std::vector<DetailRow>> leftBehindTold_;
   std::string headerError_;
   ScanStage stage_ = ScanStage::kHeaderFields;  // of the order at hand, for a failure's outcome
   // Another program held the record when this scan tried to write it anew: the orders not yet

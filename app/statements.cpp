@@ -37,6 +37,61 @@ std::string MarkHeaderHandled(const std::string& sn) {
 
 std::string MarkDetailsHandled(const std::string& sn) { return "Update MedicineBAG2 Set ST='2' where BSN=" + sn; }
 
+namespace {
+
+// The detail query's conditions without the order's own key: the statements that read, mark and
+// count details all select by them, so that what is marked and counted is what was read.
+std::string DetailConditions(const std::string& family, const std::string& linkField, const std::string& machine) {
+  if (linkField != "DNO") return "KIND='D'";
+  return "ST='1' and flag2=" + Quoted(family) + " AND kind='D' and FLAG3=" + Quoted(machine);
+}
+
+std::string OrderKey(const std::string& linkField, const std::string& dno, const std::string& sn) {
+  return linkField == "DNO" ? "DNO=" + Quoted(dno) : "BSN=" + sn;
+}
+
+std::string InList(const std::vector<std::string>& values, bool quoted) {
+  std::string list;
+  for (const std::string& value : values) list += (list.empty() ? "" : ",") + (quoted ? Quoted(value) : value);
+  return "(" + list + ")";
+}
+
+std::string PendingOfMachine(const std::string& family, const std::string& machine) {
+  return "ST='1' and flag2=" + Quoted(family) + " and kind='D' and FLAG3=" + Quoted(machine);
+}
+
+}  // namespace
+
+std::string DetailBatchQuery(const std::string& family, const std::string& linkField, const std::string& machine,
+                             const std::vector<std::string>& keys) {
+  return "Select * from MedicineBAG2 where " + DetailConditions(family, linkField, machine) + " and " +
+         (linkField == "DNO" ? "DNO in " + InList(keys, true) : "BSN in " + InList(keys, false));
+}
+
+std::string MarkDetailsRead(const std::string& family, const std::string& linkField, const std::string& machine,
+                            const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns) {
+  return "Update MedicineBAG2 Set ST='2' where " + DetailConditions(family, linkField, machine) + " and " +
+         OrderKey(linkField, dno, sn) + " and SN in " + InList(detailSns, false);
+}
+
+std::string CountDetails(const std::string& family, const std::string& linkField, const std::string& machine,
+                         const std::string& dno, const std::string& sn) {
+  return "Select count(*) AS DETAILS from MedicineBAG2 where " + DetailConditions(family, linkField, machine) +
+         " and " + OrderKey(linkField, dno, sn);
+}
+
+std::string PendingDetailLinks(const std::string& family, const std::string& linkField, const std::string& machine) {
+  const std::string link = linkField == "DNO" ? "DNO" : "BSN";
+  return "Select " + link + " AS LINK, count(*) AS DETAILS from MedicineBAG2 where " +
+         PendingOfMachine(family, machine) + " group by " + link;
+}
+
+std::string PendingDetailsOf(const std::string& family, const std::string& linkField, const std::string& machine,
+                             const std::vector<std::string>& keys) {
+  return "Select * from MedicineBAG2 where " + PendingOfMachine(family, machine) + " and " +
+         (linkField == "DNO" ? "DNO in " + InList(keys, true) : "BSN in " + InList(keys, false));
+}
+
 std::string ClearAllPending(const std::string& family, const std::string& machine) {
   return "Update MedicineBAG2 Set ST='2' where flag2=" + Quoted(family) + " and ST='1' and FLAG3=" + Quoted(machine);
 }

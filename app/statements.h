@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A value placed between single quotes; an embedded quote is doubled so that it stays part of
 // the value.
@@ -20,6 +21,27 @@ std::string DetailQuery(const std::string& family, const std::string& linkField,
 // first; the order is then not this bridge's to pack.
 std::string MarkHeaderHandled(const std::string& sn);
 std::string MarkDetailsHandled(const std::string& sn);
+
+// The statements that read and mark many orders' details at once, for a batch of headers, so that
+// a table the hospital has not indexed is read once per batch rather than once per order. `keys`
+// are the batch's order numbers (link field "DNO") or header SNs ("BSN"); the conditions are the
+// single order's detail query's.
+std::string DetailBatchQuery(const std::string& family, const std::string& linkField, const std::string& machine,
+                             const std::vector<std::string>& keys);
+// Marks exactly the detail rows that went into the order's bag (`detailSns`), and only while they
+// still are the order's details: the rows it changes are counted against the bag's.
+std::string MarkDetailsRead(const std::string& family, const std::string& linkField, const std::string& machine,
+                            const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns);
+// How many rows the order's detail query finds now, in column DETAILS: after its bag's details are
+// marked, a row more than expected is a drug that arrived after the bag was made.
+std::string CountDetails(const std::string& family, const std::string& linkField, const std::string& machine,
+                         const std::string& dno, const std::string& sn);
+// This machine's pending details grouped by their link field (column LINK) with their number
+// (column DETAILS): those whose order is no longer pending are drugs left behind.
+std::string PendingDetailLinks(const std::string& family, const std::string& linkField, const std::string& machine);
+// This machine's pending details of the given links, to say which they are.
+std::string PendingDetailsOf(const std::string& family, const std::string& linkField, const std::string& machine,
+                             const std::vector<std::string>& keys);
 
 // Every pending row of this family and machine, marked handled.
 std::string ClearAllPending(const std::string& family, const std::string& machine);

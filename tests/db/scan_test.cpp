@@ -20,6 +20,8 @@ class ScanTest : public testing::TestWithParam<const Backend*> {
  protected:
   void SetUp() override {
     SKIP_UNLESS_AVAILABLE(*GetParam());
+    // Packed at first sight, but where a test is about when an order's drugs have settled.
+    scanner.SetDetailSettling(DetailSettling(0, 0));
     sink.fileSystem = &fileSystem;
     GetParam()->configure(db, "quillmar");
     Query setup(db);
@@ -151,14 +153,22 @@ TEST_P(ScanTest, LinkModeBsnFetchesHandledDetailsToo) {
   EXPECT_EQ(St(4), "1");
 }
 
-TEST_P(ScanTest, LinkModeDnoMarksOnlyDetailsCarryingTheHeadersSn) {
+// By order number the rows in the bag are the ones marked, whether their BSN names the header or
+// nothing; a row whose BSN names another header (an order withdrawn, its drugs left pending) is
+// not this order's drug: it is neither packed nor marked.
+TEST_P(ScanTest, LinkModeDnoMarksTheDetailsInTheBagAndLeavesAnotherOrdersDrugs) {
   Insert("1", "NULL", "H", "N", "1", "A1", "H");
   Insert("2", "1", "D", "N", "1", "A1", "a");
   Insert("3", "NULL", "D", "N", "1", "A1", "b");
+  Insert("4", "0", "D", "N", "1", "A1", "c");
+  Insert("5", "9", "D", "N", "1", "A1", "x");  // header 9 withdrawn
   scanner.Scan(Settings("N", OperatingState::kRunning, "DNO"));
-  EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|ab|JVMEND|");
+  ASSERT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|abc|JVMEND|");
   EXPECT_EQ(St(2), "2");
-  EXPECT_EQ(St(3), "1");
+  EXPECT_EQ(St(3), "2");
+  EXPECT_EQ(St(4), "2");
+  EXPECT_EQ(St(5), "1");
 }
 
 TEST_P(ScanTest, AFailedFileEndsTheScanAndIsRetried) {
@@ -262,6 +272,7 @@ TEST_P(ScanTest, AnOrderWrittenButNotMarkedIsNeverWrittenAgainAcrossRestarts) {
     OrderRecord restarted(recordFile, fileSystem, sink);
     restarted.Recover();
     Scanner scanner(engine, sink, clock, view, restarted);
+    scanner.SetDetailSettling(DetailSettling(0, 0));
     scanner.Scan(Settings("N", OperatingState::kRunning));
     EXPECT_FALSE(scanner.Refusal().empty());
   }
@@ -271,7 +282,9 @@ TEST_P(ScanTest, AnOrderWrittenButNotMarkedIsNeverWrittenAgainAcrossRestarts) {
   Query(db).RunStatement("DELETE FROM Refuse");
   OrderRecord restarted(recordFile, fileSystem, sink);
   restarted.Recover();
-  Scanner(engine, sink, clock, view, restarted).Scan(Settings("N", OperatingState::kRunning));
+  Scanner again(engine, sink, clock, view, restarted);
+  again.SetDetailSettling(DetailSettling(0, 0));  // its file is written: no settling anyway
+  again.Scan(Settings("N", OperatingState::kRunning));
   EXPECT_EQ(sink.files.size(), 1u);
   EXPECT_EQ(St(1), "2");
   EXPECT_EQ(restarted.InFlight(), 0u);

@@ -31,7 +31,30 @@ class ScriptedEngine : public OrderEngine {
   std::unique_ptr<OrderResult> Open(const std::string& sql) override {
     log_.push_back("open " + sql);
     if (!openError.empty()) throw Error(openError);
-    return std::make_unique<Result>(results[sql]);
+    if (results.count(sql)) return std::make_unique<Result>(results[sql]);
+    return std::make_unique<Result>(DetailsAsked(sql));
+  }
+  // The detail rows a batch read or a count asks for, from `details`: by the order numbers (or
+  // header SNs) in its list, or of the one order a count names.
+  std::vector<Row> DetailsAsked(const std::string& sql) const {
+    const bool byDno = sql.find("DNO in (") != std::string::npos;
+    const size_t list = sql.find(" in (");
+    if (list != std::string::npos && sql.find(" SN in (") == std::string::npos) {
+      const std::string keys = "," + sql.substr(list + 5, sql.find(')', list) - list - 5) + ",";
+      std::vector<Row> rows;
+      for (const Row& row : details)
+        if (keys.find("," + (byDno ? "'" + row.at("DNO") + "'" : row.at("BSN")) + ",") != std::string::npos)
+          rows.push_back(row);
+      return rows;
+    }
+    if (sql.find("count(*) AS DETAILS") == std::string::npos) return {};
+    // Once an order's rows are marked, the pending rows under its order number are none; its rows
+    // by SN stay as many.
+    size_t count = 0;
+    const size_t bsn = sql.find("BSN=");
+    if (bsn != std::string::npos)
+      for (const Row& row : details) count += row.at("BSN") == sql.substr(bsn + 4);
+    return {{{"DETAILS", std::to_string(count)}}};
   }
   long Run(const std::string& sql) override {
     log_.push_back("run " + sql);
@@ -47,6 +70,7 @@ class ScriptedEngine : public OrderEngine {
   void DropConnection() override { ++dropped_; }
 
   std::map<std::string, std::vector<Row>> results;
+  std::vector<Row> details;  // SN, BSN, DNO, DATA1 of every detail row
   std::string openError;
   std::string runError;
   bool connectionLost = false;  // what a failure did to the connection
@@ -110,8 +134,21 @@ class BridgeTest : public testing::Test {
   // One pending JVM header with one detail for machine 1.
   void AddPendingOrder(const std::string& sn, const std::string& dno) {
     engine.results[HeaderQuery("N", "1")].push_back({{"SN", sn}, {"DNO", dno}, {"DATA1", "x"}});
-    engine.results[DetailQuery("N", "DNO", "1", dno, sn)] = {{{"DATA1", "d"}}};
+    AddDetail(sn, dno);
   }
+  void AddDetail(const std::string& sn, const std::string& dno) {
+    engine.details.push_back({{"SN", sn + "01"}, {"BSN", sn}, {"DNO", dno}, {"DATA1", "d"}});
+  }
+  // What reading a batch of orders' details and taking one order says in the log.
+  static std::string ReadBatch(std::vector<std::string> dnos, const std::string& family = "N",
+                               const std::string& link = "DNO") {
+    return "open " + DetailBatchQuery(family, link, "1", dnos);
+  }
+  static std::vector<std::string> Taking(const std::string& sn, const std::string& dno) {
+    return {"run " + MarkHeaderHandled(sn), "run " + MarkDetailsRead("N", "DNO", "1", dno, sn, {sn + "01"}),
+            "open " + CountDetails("N", "DNO", "1", dno, sn)};
+  }
+  const std::string leftBehind_ = "open " + PendingDetailLinks("N", "DNO", "1");
   size_t Count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
   bool Logged(const std::string& entry) const { return Count(entry) > 0; }
   void SetExportFolderExists(bool exists) {
@@ -125,6 +162,8 @@ class BridgeTest : public testing::Test {
   }
 
   BridgeTest() {
+    // Packed at first sight: the bridge's duties here are not the settling of an order's drugs.
+    bridge.SetDetailSettling(DetailSettling(0, 0));
     clock.separator = ".";
     SetExportFolderExists(true);
     files.fileSystem = &fileSystem;
@@ -246,10 +285,11 @@ TEST_F(BridgeTest, ATickStopsTheTimerForItsScan) {
   ToRunning();
   AddPendingOrder("7", "A7");
   bridge.Tick();
-  EXPECT_EQ(log, (std::vector<std::string>{"timer off", "open " + HeaderQuery("N", "1"),
-                                           "open " + DetailQuery("N", "DNO", "1", "A7", "7"),
-                                           "run " + MarkHeaderHandled("7"), "run " + MarkDetailsHandled("7"),
-                                           "file A7", "commit", "timer on"}));
+  std::vector<std::string> steps{"timer off", "open " + HeaderQuery("N", "1"), ReadBatch({"A7"})};
+  for (const std::string& step : Taking("7", "A7")) steps.push_back(step);
+  for (const std::string& step : {std::string("file A7"), std::string("commit"), leftBehind_, std::string("timer on")})
+    steps.push_back(step);
+  EXPECT_EQ(log, steps);
   EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)"}));
   EXPECT_EQ(window.lastCheck, "上次檢查: 2022-01-21 14.03.09");
   EXPECT_TRUE(window.clearAllEnabled);
@@ -343,7 +383,9 @@ TEST_F(BridgeTest, AnOrderNoLongerPendingWhenTakenGetsNoBag) {
     MemoryRecordFile ownFile;
     OrderRecord ownRecord{ownFile, fileSystem, files};
     Bridge own(engine, files, clock, fileSystem, window, ownRecord, claims, dailyLog);
+    own.SetDetailSettling(DetailSettling(0, 0));
     engine.results.clear();
+    engine.details.clear();
     files.files.clear();
     fileSystem.files.clear();
     AddPendingOrder("7", "A7");
@@ -697,7 +739,7 @@ TEST_F(BridgeTest, ClearAllMarksEverythingThenScans) {
   ToRunning();
   const std::string headers = "open " + HeaderQuery("N", "1");
   bridge.ClearAll();
-  EXPECT_EQ(log, (std::vector<std::string>{headers, "run " + ClearAllPending("N", "1"), headers}));
+  EXPECT_EQ(log, (std::vector<std::string>{headers, "run " + ClearAllPending("N", "1"), headers, leftBehind_}));
   EXPECT_FALSE(window.clearAllEnabled);
 
   // Each order cleared gets no bag, so each is named in the daily log, once the statement has
@@ -805,8 +847,7 @@ class BetweenOrdersTest : public BridgeTest {
   }
   // One order's steps: its details read, its rows taken, its file placed, the commit.
   std::vector<std::string> Order(const std::string& sn, const std::string& dno, bool file = true) {
-    std::vector<std::string> steps = {"open " + DetailQuery("N", "DNO", "1", dno, sn), "run " + MarkHeaderHandled(sn),
-                                      "run " + MarkDetailsHandled(sn)};
+    std::vector<std::string> steps = Taking(sn, dno);
     if (file) steps.push_back("file " + dno);
     steps.push_back("commit");
     return steps;
@@ -817,6 +858,7 @@ class BetweenOrdersTest : public BridgeTest {
     return all;
   }
   const std::string headers_ = "open " + HeaderQuery("N", "1");
+  const std::string all_ = ReadBatch({"A1", "A2", "A3"});  // the three orders' details, read at once
 };
 
 TEST_F(BetweenOrdersTest, ATickOrAScanAskedMeanwhileIsNotRun) {
@@ -828,7 +870,8 @@ TEST_F(BetweenOrdersTest, ATickOrAScanAskedMeanwhileIsNotRun) {
   });
   bridge.Tick();
   EXPECT_FALSE(bridge.Scanning());
-  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), Order("2", "A2"), Order("3", "A3"), {"timer on"}}));
+  EXPECT_EQ(log, Join({{"timer off", headers_, all_}, Order("1", "A1"), Order("2", "A2"), Order("3", "A3"),
+                       {leftBehind_, "timer on"}}));
   EXPECT_EQ(window.ordersAnswered, 3);
   EXPECT_FALSE(window.waitingListOpen);
 }
@@ -840,14 +883,14 @@ TEST_F(BetweenOrdersTest, APauseStopsTheScanAfterTheOrderAtHandThenTakesEffect) 
     EXPECT_EQ(bridge.State(), OperatingState::kRunning);  // not inside the scan
   });
   bridge.Tick();
-  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"timer on"}}));
+  EXPECT_EQ(log, Join({{"timer off", headers_, all_}, Order("1", "A1"), {"timer on"}}));
   EXPECT_EQ(bridge.State(), OperatingState::kPaused);
   // The next tick takes up the orders left, Paused: listed and marked, no file.
   window.onBetweenOrders = nullptr;
   log.clear();
   bridge.Tick();
-  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1", false), Order("2", "A2", false),
-                       Order("3", "A3", false), {"timer on"}}));
+  EXPECT_EQ(log, Join({{"timer off", headers_, all_}, Order("1", "A1", false), Order("2", "A2", false),
+                       Order("3", "A3", false), {leftBehind_, "timer on"}}));
 }
 
 // Whatever is typed or chosen while a scan runs counts from the next scan: every statement and
@@ -860,6 +903,7 @@ TEST_F(BridgeTest, AScanKeepsTheSettingsItStartedWith) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.family) + " " + c.link);
     engine.results.clear();
+    engine.details.clear();
     window.family = c.family;
     window.linkField = c.link;
     window.machine = "1";
@@ -867,9 +911,10 @@ TEST_F(BridgeTest, AScanKeepsTheSettingsItStartedWith) {
     for (const char* sn : {"1", "2"}) {
       const std::string dno = std::string("A") + sn;
       engine.results[HeaderQuery(c.family, "1")].push_back({{"SN", sn}, {"DNO", dno}, {"DATA1", "x"}});
-      engine.results[DetailQuery(c.family, c.link, "1", dno, sn)] = {{{"DATA1", "d"}}};
+      AddDetail(sn, dno);
     }
     Bridge own(engine, files, clock, fileSystem, window, record, claims, dailyLog);
+    own.SetDetailSettling(DetailSettling(0, 0));
     own.StartPause();
     ASSERT_EQ(own.State(), OperatingState::kRunning);
     window.onBetweenOrders = [this] {
@@ -881,7 +926,9 @@ TEST_F(BridgeTest, AScanKeepsTheSettingsItStartedWith) {
     log.clear();
     own.Tick();
     window.onBetweenOrders = nullptr;
-    EXPECT_TRUE(Logged("open " + DetailQuery(c.family, c.link, "1", "A2", "2")));
+    EXPECT_TRUE(Logged(ReadBatch(c.link == std::string("DNO") ? std::vector<std::string>{"A1", "A2"}
+                                                              : std::vector<std::string>{"1", "2"},
+                                 c.family, c.link)));
     ASSERT_EQ(files.files.size(), 2u);
     for (const RecordingSink::File& file : files.files) {
       EXPECT_EQ(file.folder, "c:\\mps\\ocsdata");
@@ -910,12 +957,13 @@ TEST_F(BetweenOrdersTest, AStopEndsTheScanAfterTheOrderAtHand) {
   ToRunning();
   AfterFirstOrder([this] { bridge.StopScan(); });
   bridge.Tick();
-  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"timer on"}}));
+  EXPECT_EQ(log, Join({{"timer off", headers_, all_}, Order("1", "A1"), {"timer on"}}));
   EXPECT_FALSE(window.waitingListOpen);
   // The rest wait for the next scan, which runs them whole.
   log.clear();
   bridge.Tick();
-  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), Order("2", "A2"), Order("3", "A3"), {"timer on"}}));
+  EXPECT_EQ(log, Join({{"timer off", headers_, all_}, Order("1", "A1"), Order("2", "A2"), Order("3", "A3"),
+                       {leftBehind_, "timer on"}}));
 
   // Asked with no scan under way, it is forgotten.
   bridge.StopScan();
@@ -934,8 +982,9 @@ TEST_F(BetweenOrdersTest, AClearAllWaitsForTheScanToStopThenRuns) {
   // No order it clears is written after it: the scan stops first, then the statement and a
   // scan of what is left.
   // (The timer runs again before it: a box it opened would let the ticks go on.)
-  EXPECT_EQ(log, Join({{"timer off", headers_}, Order("1", "A1"), {"timer on", headers_, "run " + ClearAllPending("N", "1"), headers_},
-                       Order("1", "A1"), Order("2", "A2"), Order("3", "A3")}));
+  EXPECT_EQ(log, Join({{"timer off", headers_, all_}, Order("1", "A1"),
+                       {"timer on", headers_, "run " + ClearAllPending("N", "1"), headers_, all_}, Order("1", "A1"),
+                       Order("2", "A2"), Order("3", "A3"), {leftBehind_}}));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct Console {
     const ExchangeFilePaths paths = files.PathsFor(kFolder, dno, sn);
     if (!record.FileBegun(sn, paths.staged, kQuery)) throw Error("not begun");
     files.StageJvmFile(paths, "order " + sn);
-    record.FileWritten(sn, paths.final);
+    record.FileWritten(sn, paths.final, {});
     if (record.Place(sn) != kPlaced) throw Error("not placed");
     record.Marked(sn);
   }
@@ -74,7 +74,7 @@ TEST(OrderRecordTest, WhatARestartFindsAfterAPowerCutAtEachStep) {
         record.FileBegun("1", paths.staged, kQuery);
         console.files.StageJvmFile(paths, "whole");
         if (c.step == 2) console.file.crashAfter = c.bytes;
-        record.FileWritten("1", paths.final);
+        record.FileWritten("1", paths.final, {});
         if (c.step == 3) throw Error("power cut before the rename");
         record.Place("1");
         if (c.step == 4) throw Error("power cut before the marking");
@@ -111,7 +111,7 @@ TEST(OrderRecordTest, ABrokenLineEndsTheRecordThere) {
     for (const char* sn : {"1", "2"}) {
       const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
       record.FileBegun(sn, paths.staged, kQuery);
-      record.FileWritten(sn, paths.final);
+      record.FileWritten(sn, paths.final, {});
     }
   }
   // A byte changed in the third line: the second order's lines no longer count.
@@ -171,7 +171,7 @@ TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile)
     const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
     record.FileBegun(sn, paths.staged, kQuery);
     console.files.StageJvmFile(paths, "x");
-    record.FileWritten(sn, paths.final);
+    record.FileWritten(sn, paths.final, {});
     if (std::string(sn) == "1" || std::string(sn) == "3") record.Place(sn);  // 4 and 5: their names were taken
   }
   // 5 was renamed after all, by a rename that reported a failure: its staged file is gone.
@@ -250,7 +250,7 @@ TEST(OrderRecordTest, AStagedFileGoneBeforeItsFirstRename) {
     const ExchangeFilePaths paths = console.files.PathsFor(kFolder, "A1", "1");
     record.FileBegun("1", paths.staged, kQuery);
     console.files.StageJvmFile(paths, "order 1");
-    record.FileWritten("1", paths.final);
+    record.FileWritten("1", paths.final, {});
     if (c.folderAway) {
       console.fileSystem.unreachable.insert(paths.staged);
       EXPECT_THROW(record.Place("1"), Error);
@@ -287,7 +287,7 @@ TEST(OrderRecordTest, AStagedFileHeldByAnotherProgramHoldsOnlyItsOrder) {
   const ExchangeFilePaths first = console.files.PathsFor(kFolder, "A1", "1");
   ASSERT_TRUE(record.FileBegun("1", first.staged, kQuery));
   console.files.StageJvmFile(first, "order 1");
-  record.FileWritten("1", first.final);
+  record.FileWritten("1", first.final, {});
   console.fileSystem.held.insert(first.staged);
   EXPECT_EQ(record.Place("1"), Placement::Kind::kHeld);
   EXPECT_FALSE(record.Withdraw("1"));  // a Paused scan does not mark it while it may still go out
@@ -356,7 +356,7 @@ TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
   console.files.StageJvmFile(second, "x");
   console.file.room = 5;
   try {
-    record.FileWritten("2", second.final);
+    record.FileWritten("2", second.final, {});
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()),
@@ -373,7 +373,7 @@ TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
   const ExchangeFilePaths fourth = console.files.PathsFor(kFolder, "A4", "4");
   record.FileBegun("4", fourth.staged, kQuery);
   console.files.StageJvmFile(fourth, "x");
-  record.FileWritten("4", fourth.final);  // then a crash
+  record.FileWritten("4", fourth.final, {});  // then a crash
   OrderRecord restarted = console.Started();
   EXPECT_TRUE(restarted.Written("4"));
   EXPECT_FALSE(restarted.Written("2"));
@@ -387,7 +387,7 @@ TEST(OrderRecordTest, ARecordThatCannotBeReadIsReadBeforeAnythingIsBegun) {
     OrderRecord record(console.file, console.fileSystem, console.files);
     record.Recover();
     record.FileBegun("1", kStaged, kQuery);
-    record.FileWritten("1", kFinal);
+    record.FileWritten("1", kFinal, {});
   }
   console.file.failReads = true;
   OrderRecord restarted(console.file, console.fileSystem, console.files);

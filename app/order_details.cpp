@@ -1,0 +1,43 @@
+// Whose drugs a detail row is, and when an order's rows have settled.
+#include "app/order_details.h"
+
+#include <iterator>
+
+std::vector<std::string> OrderDrugs::OwnSns() const {
+  std::vector<std::string> sns;
+  for (const DetailRow& row : own) sns.push_back(row.sn);
+  return sns;
+}
+
+OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows) {
+  OrderDrugs drugs;
+  for (DetailRow& row : rows) {
+    const bool namesNoHeader = row.bsn.empty() || row.bsn == "0";
+    if (linkField != "DNO" || namesNoHeader || row.bsn == headerSn)
+      drugs.own.push_back(std::move(row));
+    else
+      drugs.others.push_back(std::move(row));
+  }
+  return drugs;
+}
+
+DetailSettling::Verdict DetailSettling::Observe(const std::string& sn, const std::vector<std::string>& detailSns,
+                                                std::int64_t nowMs) {
+  std::string fingerprint;  // the rows' SNs in the order read
+  for (const std::string& detail : detailSns) fingerprint += detail + ",";
+  auto it = seen_.find(sn);
+  if (it == seen_.end() || it->second.fingerprint != fingerprint) {
+    const bool changed = it != seen_.end();
+    seen_[sn] = {fingerprint, nowMs};
+    if (detailSns.empty()) return noDrugsWaitMs_ == 0 ? Verdict::kSettled : Verdict::kNoDrugs;
+    if (settleMs_ == 0) return Verdict::kSettled;
+    return changed ? Verdict::kArriving : Verdict::kFirstSeen;
+  }
+  const std::int64_t age = nowMs - it->second.since;
+  if (detailSns.empty()) return age >= noDrugsWaitMs_ ? Verdict::kSettled : Verdict::kNoDrugs;
+  return age >= settleMs_ ? Verdict::kSettled : Verdict::kFirstSeen;
+}
+
+void DetailSettling::KeepOnly(const std::set<std::string>& pendingSns) {
+  for (auto it = seen_.begin(); it != seen_.end();) it = pendingSns.count(it->first) ? std::next(it) : seen_.erase(it);
+}

@@ -1,0 +1,66 @@
+// An order's drugs as the scan reads them, and when they may be packed: the hospital's system may
+// save a header before its details, or each detail in a transaction of its own, and a bag made
+// from what was there a moment too early would be missing drugs for good.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// One detail row: its SN, the header SN it names (BSN) and the text for the machine.
+struct DetailRow {
+  std::string sn;
+  std::string bsn;
+  std::string data1;
+};
+
+// The rows a header's detail read found, split into its own and those that name another header.
+struct OrderDrugs {
+  std::vector<DetailRow> own;
+  std::vector<DetailRow> others;  // in the DNO link mode: BSN names a header that is not this one
+  std::vector<std::string> OwnSns() const;
+};
+
+// By order number (DNO) the rows of every order ever sent under that number are found; a row
+// whose BSN names another header (an order withdrawn with its drugs left pending) is not this
+// order's drug. A BSN that is empty (NULL) or 0 names no header: a hospital that does not fill it
+// links by order number alone, and such a row is the order's. By SN (BSN) every row is the order's.
+OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows);
+
+// When an order's details are settled enough to pack. An order is packed only once a later scan,
+// a few seconds on, has found the same detail rows as an earlier one: rows still arriving (saved
+// one by one) change between the two. An order with no details at all waits longer, for a header
+// saved well before its drugs, before it is packed without any.
+class DetailSettling {
+ public:
+  static constexpr std::int64_t kSettleMs = 4000;     // one scan interval, less the timer's slack
+  static constexpr std::int64_t kNoDrugsWaitMs = 15000;  // three scan intervals
+
+  // A wait of 0 packs at first sight: for the checks of a bridge's other duties, which need no
+  // second look.
+  explicit DetailSettling(std::int64_t settleMs = kSettleMs, std::int64_t noDrugsWaitMs = kNoDrugsWaitMs)
+      : settleMs_(settleMs), noDrugsWaitMs_(noDrugsWaitMs) {}
+
+  enum class Verdict {
+    kSettled,   // the same rows as a scan at least the settling time before: pack
+    kFirstSeen,  // not seen before with these rows: a later scan decides
+    kArriving,   // the rows differ from the last scan's: still arriving
+    kNoDrugs,    // no rows yet, for less than the longer wait
+  };
+  Verdict Observe(const std::string& sn, const std::vector<std::string>& detailSns, std::int64_t nowMs);
+  // The order is to be looked at afresh (its rows changed under its marking).
+  void Forget(const std::string& sn) { seen_.erase(sn); }
+  // Only orders still pending are remembered.
+  void KeepOnly(const std::set<std::string>& pendingSns);
+
+ private:
+  struct Seen {
+    std::string fingerprint;
+    std::int64_t since = 0;
+  };
+  std::int64_t settleMs_;
+  std::int64_t noDrugsWaitMs_;
+  std::map<std::string, Seen> seen_;
+};
