@@ -64,8 +64,10 @@ std::string PendingOfMachine(const std::string& family, const std::string& machi
 
 std::string DetailBatchQuery(const std::string& family, const std::string& linkField, const std::string& machine,
                              const std::vector<std::string>& keys) {
+  // In SN order, the order the rows were saved in: otherwise the plan the server picks for a batch
+  // would decide the order of the drugs in a bag.
   return "Select * from MedicineBAG2 where " + DetailConditions(family, linkField, machine) + " and " +
-         (linkField == "DNO" ? "DNO in " + InList(keys, true) : "BSN in " + InList(keys, false));
+         (linkField == "DNO" ? "DNO in " + InList(keys, true) : "BSN in " + InList(keys, false)) + " Order by SN";
 }
 
 std::string MarkDetailsRead(const std::string& family, const std::string& linkField, const std::string& machine,

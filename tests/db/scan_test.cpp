@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "app/odbc_order_engine.h"
 #include "backends.h"
@@ -385,6 +386,168 @@ TEST_P(ScanTest, HeaderQueryFailureIsListed) {
   EXPECT_EQ(scanner.Scan(Settings("N", OperatingState::kRunning)), Scanner::Outcome::kHeaderQueryFailed);
   ASSERT_EQ(view.lines.size(), 1u);
   EXPECT_FALSE(view.lines[0].empty());
+}
+
+// Whole bags, as a hospital's system that saves each row on its own makes them: an order is packed
+// once two scans a scan interval apart found the same rows; a header with none waits 15 s.
+TEST_P(ScanTest, AnOrderIsPackedOnceItsDrugsHaveSettled) {
+  scanner.SetDetailSettling(DetailSettling());
+  const ScanSettings running = Settings("N", OperatingState::kRunning);
+  Insert("1", "NULL", "H", "N", "1", "A1", "H");
+  Insert("10", "1", "D", "N", "1", "A1", "a");
+  Insert("2", "NULL", "H", "N", "1", "A2", "H");  // its drugs not yet saved
+  scanner.Scan(running);
+  EXPECT_EQ(view.lines, (std::vector<std::string>{kSettlingMarker, kNoDrugsYetMarker}));
+  Insert("11", "1", "D", "N", "1", "A1", "b");  // still arriving
+  clock.Advance(5);
+  scanner.Scan(running);
+  EXPECT_EQ(view.lines, (std::vector<std::string>{kDrugsArrivingMarker, kNoDrugsYetMarker}));
+  EXPECT_TRUE(sink.files.empty());
+  clock.Advance(5);
+  scanner.Scan(running);
+  ASSERT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|ab|JVMEND|");
+  EXPECT_EQ(St(10) + St(11) + St(2), "221");
+  clock.Advance(5);
+  scanner.Scan(running);  // 15 s without drugs
+  ASSERT_EQ(sink.files.size(), 2u);
+  EXPECT_EQ(sink.files[1].text, "|JVPHEAD|H|JVPEND||JVMHEAD||JVMEND|");
+}
+
+// A row saved, or withdrawn, between the read of an order's drugs and its marking: nothing of the
+// order takes effect, its staged file goes, and it is read again; the orders beside it go on.
+TEST_P(ScanTest, RowsThatChangeUnderTheMarkingSendTheOrderBackToBeRead) {
+  struct Case {
+    const char* what;
+    const char* change;
+    const char* bag;
+  } cases[] = {
+      {"a drug added", "INSERT INTO MedicineBAG2 VALUES (22, 2, 'D', '1', 'N', '1', 'A2', 'c')", "abc"},
+      {"a drug withdrawn", "Update MedicineBAG2 Set ST='9' where SN=21", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Query(db).RunStatement("DELETE FROM MedicineBAG2");
+    sink.files.clear();
+    fileSystem.files.clear();
+    Insert("1", "NULL", "H", "N", "1", "A1", "H");
+    Insert("2", "NULL", "H", "N", "1", "A2", "H");
+    Insert("3", "NULL", "H", "N", "1", "A3", "H");
+    Insert("20", "2", "D", "N", "1", "A2", "a");
+    Insert("21", "2", "D", "N", "1", "A2", "b");
+    view.ordersAnswered = 0;
+    view.onBetweenOrders = [&] {
+      if (view.ordersAnswered == 1) Query(db).RunStatement(c.change);
+    };
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    view.onBetweenOrders = nullptr;
+    EXPECT_EQ(view.lines[1], kDrugsArrivingMarker);
+    EXPECT_EQ(St(2) + St(20), "11");
+    ASSERT_EQ(sink.files.size(), 2u);  // the orders beside it
+    EXPECT_EQ(fileSystem.files.size(), 2u) << "its staged file stayed";  // the two placed
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    ASSERT_EQ(sink.files.size(), 3u);
+    EXPECT_EQ(sink.files[2].text, std::string("|JVPHEAD|H|JVPEND||JVMHEAD|") + c.bag + "|JVMEND|");
+    EXPECT_EQ(St(2) + St(20), "22");
+  }
+}
+
+// By order number, two pending orders under one number cannot be told apart: neither is packed,
+// one box names the number; once one of them is withdrawn the other is packed with its own drugs
+// (the withdrawn one's, named by their BSN, stay out of its bag).
+TEST_P(ScanTest, TwoPendingOrdersUnderOneOrderNumberAreHeldNotGuessed) {
+  Insert("1", "NULL", "H", "N", "1", "DUP", "H");
+  Insert("2", "NULL", "H", "N", "1", "DUP", "H");
+  Insert("10", "1", "D", "N", "1", "DUP", "a");
+  Insert("20", "2", "D", "N", "1", "DUP", "b");
+  for (int scan = 0; scan < 2; ++scan) {
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    EXPECT_EQ(view.lines, (std::vector<std::string>{kSharedDnoMarker, kSharedDnoMarker}));
+    EXPECT_EQ(scanner.Refusal().find("DUP") != std::string::npos, scan == 0) << "one box, naming it";
+  }
+  EXPECT_TRUE(sink.files.empty());
+  Query(db).RunStatement("Update MedicineBAG2 Set ST='9' where SN=1");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  ASSERT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|b|JVMEND|");
+  EXPECT_EQ(St(10) + St(20), "12");
+}
+
+// Pending drugs whose order is no longer pending are listed every scan, and told once each (log
+// and box) after the longer wait; nothing marks or packs them.
+TEST_P(ScanTest, DrugsLeftBehindAreListedAndToldOnce) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "H", "9");  // withdrawn, its drugs left pending
+  Insert("10", "1", "D", "N", "1", "A1", "a");
+  Insert("11", "1", "D", "N", "1", "A1", "b");
+  std::vector<int> toldPerScan;
+  for (int scan = 0; scan < 6; ++scan) {
+    view.outcomes.clear();
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    toldPerScan.push_back(static_cast<int>(view.outcomes.size()));
+    if (scan == 3) {
+      EXPECT_EQ(view.lines, (std::vector<std::string>{std::string("DNO A1 SN 10") + kLeftBehindMarker,
+                                                      std::string("DNO A1 SN 11") + kLeftBehindMarker}));
+      EXPECT_NE(scanner.Refusal().find("DNO A1"), std::string::npos);
+      EXPECT_EQ(view.outcomes[0].kind, OrderOutcome::Kind::kLeftBehind);
+      EXPECT_EQ(view.outcomes[0].message, "a");
+    } else {
+      EXPECT_EQ(scanner.Refusal(), "");
+    }
+    clock.Advance(5);
+  }
+  EXPECT_EQ(toldPerScan, (std::vector<int>{0, 0, 0, 2, 0, 0}));
+  EXPECT_EQ(St(10) + St(11), "11");
+  EXPECT_TRUE(sink.files.empty());
+}
+
+// Orders beyond one batch of detail reads, in both link modes and both kinds of file: every order
+// packed once with its own drugs, every row marked, a change to one order's rows in the second
+// batch holding only that order.
+TEST_P(ScanTest, ABacklogAcrossBatchesPacksEveryOrderOnceWhole) {
+  struct Case {
+    const char* family;
+    const char* link;
+  } cases[] = {{"N", "DNO"}, {"N", "BSN"}, {"2", "DNO"}, {"3", "BSN"}};
+  const int orders = 250;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.family) + " " + c.link);
+    Query(db).RunStatement("DELETE FROM MedicineBAG2");
+    sink.files.clear();
+    std::string rows;
+    for (int o = 1; o <= orders; ++o) {
+      const std::string sn = std::to_string(o), dno = "'R" + sn + "'";
+      rows += (rows.empty() ? "" : ",") + ("(" + sn + ", NULL, 'H', '1', '" + c.family + "', '1', " + dno + ", 'H" + sn + "')");
+      for (int d = 1; d <= 2; ++d)
+        rows += ",(" + std::to_string(o * 10 + 100000 + d) + ", " + sn + ", 'D', '1', '" + c.family + "', '1', " + dno +
+                ", 'd" + sn + "." + std::to_string(d) + "')";
+    }
+    Query(db).RunStatement("INSERT INTO MedicineBAG2 VALUES " + rows);
+    view.onBetweenOrders = [&] {
+      if (view.ordersAnswered == 220)  // order 230's rows were read with its batch, before this
+        Query(db).RunStatement(std::string("INSERT INTO MedicineBAG2 VALUES (900000, 230, 'D', '1', '") + c.family +
+                               "', '1', 'R230', 'late')");
+    };
+    view.ordersAnswered = 0;
+    scanner.Scan(Settings(c.family, OperatingState::kRunning, c.link));
+    view.onBetweenOrders = nullptr;
+    const bool jvm = std::string(c.family) == "N";
+    ASSERT_EQ(sink.files.size(), static_cast<size_t>(orders - 1));
+    EXPECT_EQ(St(230), "1");
+    scanner.Scan(Settings(c.family, OperatingState::kRunning, c.link));
+    Query pending(db);
+    pending.OpenResult("Select count(*) AS N from MedicineBAG2 where ST='1'");
+    EXPECT_EQ(pending.ColumnText("N"), "0");
+    // Every order's file holds its own drugs and only them, once.
+    std::map<std::string, int> bags;
+    for (const RecordingSink::File& file : sink.files) ++bags[file.dno];
+    EXPECT_EQ(bags.size(), static_cast<size_t>(orders));
+    for (const auto& [dno, count] : bags) EXPECT_EQ(count, 1) << dno;
+    const std::string& last = sink.files.back().text;
+    if (jvm)
+      EXPECT_EQ(last, "|JVPHEAD|H230|JVPEND||JVMHEAD|d230.1d230.2late|JVMEND|");
+    else
+      EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 3) << last;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ScanTest, testing::Values(&kSqlite, &kPostgres),

@@ -38,6 +38,34 @@ TEST(StatementsTest, UpdatesAndQuotes) {
   EXPECT_EQ(Quoted("許功蓋"), "'許功蓋'");  // trail bytes 5C are not quotes
 }
 
+// The statements of a batch and of one order's marking select by the detail query's conditions,
+// so that what is marked and counted is what was read.
+TEST(StatementsTest, BatchReadsMarkingsAndCounts) {
+  struct Case { const char* link; std::string sql; const char* expected; } cases[] = {
+      {"DNO", DetailBatchQuery("N", "DNO", "1", {"A1", "O'B"}),
+       "Select * from MedicineBAG2 where ST='1' and flag2='N' AND kind='D' and FLAG3='1' and DNO in ('A1','O''B') "
+       "Order by SN"},
+      {"BSN", DetailBatchQuery("N", "BSN", "1", {"5", "7"}),
+       "Select * from MedicineBAG2 where KIND='D' and BSN in (5,7) Order by SN"},
+      {"DNO", MarkDetailsRead("2", "DNO", "3", "A1", "5", {"51", "52"}),
+       "Update MedicineBAG2 Set ST='2' where ST='1' and flag2='2' AND kind='D' and FLAG3='3' and DNO='A1' and SN in "
+       "(51,52)"},
+      {"BSN", MarkDetailsRead("2", "BSN", "3", "A1", "5", {"51"}),
+       "Update MedicineBAG2 Set ST='2' where KIND='D' and BSN=5 and SN in (51)"},
+      {"DNO", CountDetails("N", "DNO", "1", "A1", "5"),
+       "Select count(*) AS DETAILS from MedicineBAG2 where ST='1' and flag2='N' AND kind='D' and FLAG3='1' and "
+       "DNO='A1'"},
+      {"BSN", CountDetails("N", "BSN", "1", "A1", "5"),
+       "Select count(*) AS DETAILS from MedicineBAG2 where KIND='D' and BSN=5"},
+      {"DNO", PendingDetailLinks("N", "DNO", "1"),
+       "Select DNO AS LINK, count(*) AS DETAILS from MedicineBAG2 where ST='1' and flag2='N' and kind='D' and "
+       "FLAG3='1' group by DNO"},
+      {"BSN", PendingDetailsOf("N", "BSN", "1", {"5"}),
+       "Select * from MedicineBAG2 where ST='1' and flag2='N' and kind='D' and FLAG3='1' and BSN in (5)"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].sql, cases[i].expected) << i << cases[i].link;
+}
+
 TEST(StatementsTest, UsableSn) {
   struct Case { const char* sn; bool usable; } cases[] = {
       {"57", true}, {"0", true}, {"-3", true}, {"", false}, {"-", false}, {"5 7", false}, {"57.0", false},
