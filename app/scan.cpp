@@ -164,7 +164,7 @@ bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Heade
     if (outcome.kind == OrderOutcome::Kind::kRefused && !outcome.busy && refusal_.empty()) refusal_ = outcome.message;
     // An order only being looked at a second time is nothing to tell.
     if (!(outcome.kind == OrderOutcome::Kind::kHeld && outcome.message.empty())) view_.OrderDone(outcome);
-    stages_.OrderDone();
+    stages_.OrderDone(outcome.kind == OrderOutcome::Kind::kMarked);
     view_.BetweenOrders();
     stages_.Lap(ScanStage::kBetweenOrders);
     if (stopAsked_) return false;

@@ -15,6 +15,7 @@ void ScanStageTimes::StartScan() {
   if (!On()) return;
   seconds_.fill(0);
   orders_ = 0;
+  packed_ = 0;
   scanStart_ = lap_ = Stopwatch::now();
 }
 
@@ -27,7 +28,7 @@ void ScanStageTimes::LapOn(ScanStage stage) {
 void ScanStageTimes::EndScan() {
   if (!On() || orders_ == 0) return;
   std::ofstream out(path_, std::ios::app);
-  out << "orders=" << orders_ << " total=" << std::chrono::duration<double>(Stopwatch::now() - scanStart_).count();
+  out << "orders=" << orders_ << " packed=" << packed_ << " total=" << std::chrono::duration<double>(Stopwatch::now() - scanStart_).count();
   for (size_t i = 0; i < seconds_.size(); ++i) out << ' ' << kStageNames[i] << '=' << seconds_[i];
   out << '\n';
 }

@@ -2,8 +2,11 @@
 // unless a file is named for it (the variable KORVA_SCAN_STAGES); on or off, the scan does the
 // same. Each scan that found orders appends one line to the file:
 //
-//   orders=N total=SECONDS header_query=SECONDS header_fields=... detail_query=... file=...
-//   marking=... waiting_line=... between_orders=... list_drawing=...
+//   orders=N packed=N total=SECONDS header_query=SECONDS header_fields=... detail_query=...
+//   file=... marking=... waiting_line=... between_orders=... list_drawing=...
+//
+// `orders` counts every order the scan went through, `packed` those it marked handled (an order
+// is first only looked at, and packed by a later scan once its drugs have settled).
 #pragma once
 
 #include <array>
@@ -32,7 +35,10 @@ class ScanStageTimes {
   void Lap(ScanStage stage) {
     if (On()) LapOn(stage);
   }
-  void OrderDone() { ++orders_; }
+  void OrderDone(bool packed) {
+    ++orders_;
+    packed_ += packed;
+  }
   // Appends the scan's line when it handled any order; a file that cannot be written loses the
   // line, never the scan.
   void EndScan();
@@ -46,4 +52,5 @@ class ScanStageTimes {
   Stopwatch::time_point lap_{};
   std::array<double, static_cast<size_t>(ScanStage::kCount)> seconds_{};
   long orders_ = 0;
+  long packed_ = 0;
 };

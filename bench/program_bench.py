@@ -223,13 +223,14 @@ def run_floor(table, orders, work, args, window=False):
     return stages, per_order_ms(stages, machine, args.timing)
 
 
-def line_written(path):
-    """The file holds a whole line: it is made before its line is written into it."""
+def packed(path):
+    """How many orders the scans' whole lines say were packed (a file is made before its line is
+    written into it)."""
     try:
-        with open(path, "rb") as f:
-            return f.read().endswith(b"\n")
+        with open(path) as f:
+            return sum(int(stage_line(line)["packed"]) for line in f if line.endswith("\n"))
     except FileNotFoundError:
-        return False
+        return 0
 
 
 def run_program(table, orders, work, args):
@@ -248,8 +249,10 @@ def run_program(table, orders, work, args):
         # marking: a file looked at, never the database. Counting the pending rows while the scan
         # runs would load the database the program is writing to, which the floor's run does not
         # have: on SQLite each count holds a read lock that the program's next commit waits for.
+        # The first scan only looks at the orders; the next one, once their drugs have settled,
+        # packs them.
         deadline = time.time() + 900
-        while not line_written(stages):
+        while packed(stages) < orders:
             if time.time() > deadline:
                 raise SystemExit("the program did not handle %d orders in time" % orders)
             time.sleep(0.1)
@@ -260,11 +263,12 @@ def run_program(table, orders, work, args):
     if table.hospital.pending() > 0:
         raise SystemExit("%d rows still pending after the program's scan" % table.hospital.pending())
     with open(stages) as f:
-        lines = f.readlines()
-    if len(lines) != 1:
-        raise SystemExit("%d scans handled the orders, not one" % len(lines))
+        lines = [stage_line(line) for line in f if line.endswith("\n")]
     shutil.rmtree(export)
-    stages = stage_line(lines[0])
+    # Every scan's work counts, the look before the packing too (not the tick's wait between);
+    # per order packed.
+    stages = {k: sum(line[k] for line in lines) for k in lines[0]}
+    stages["orders"] = stages.pop("packed")
     return stages, per_order_ms(stages, machine, args.timing)
 
 

@@ -106,11 +106,17 @@ class Cases:
         self.hospital.insert(0, "H", "N", "NUL .1", JVM_HEADER)         # a number that names no file
         program = self.start_running()
 
-        self.wait_for(lambda: self.files("A1") and self.files("A2"), "the exchange files")
+        # A1 is packed by the scan after the one that first found it, its drugs the same; A2, with
+        # none, waits 15 s for them.
+        self.wait_for(lambda: self.files("A1"), "the first exchange file")
         self.wait_for(lambda: len(self.waiting_list()) == 4, "the waiting list")  # drawn as the scan goes
-        lines = self.waiting_list()
         unusable = [big5(BAG + "   SN無效,未處理"), big5(BAG + "   DNO無法作檔名,未處理")]
-        self.assertEqual(sorted(lines), sorted([big5(BAG + "   2藥(*)"), big5(BAG + "   0藥(*)")] + unusable))
+        self.assertEqual(sorted(self.waiting_list()),
+                         sorted([big5(BAG + "   2藥(*)"), big5(BAG + "   尚未收到藥品資料,等待中")] + unusable))
+        self.assertEqual(self.files("A2"), [])
+        self.wait_for(lambda: self.files("A2"), "the file of the order without drugs", 30)
+        self.wait_for(lambda: len(self.waiting_list()) == 3, "the waiting list")
+        self.assertEqual(sorted(self.waiting_list()), sorted([big5(BAG + "   0藥(*)")] + unusable))
         self.assertRegex(program.text("Label7"), re.compile(big5(r"^上次檢查: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d$")))
         self.assertTrue(program.dump()["SpeedButton2"].enabled)
         self.assertEqual(self.read(self.files("A1")[0]), golden("jvm_with_details.txt"))
@@ -294,7 +300,7 @@ class PostgresBridgeTest(Cases, BridgeTestCase):
     LINE_FAMILY = ("2", "KORVAvsTOSHO.exe", "BSN")
 
     def test_server_stopped_while_running_and_back(self):
-        self.insert_order(1, "N", "A1", JVM_HEADER, [])
+        self.insert_order(1, "N", "A1", JVM_HEADER, DETAILS[:1])
         program = self.start_running()
         self.wait_for(lambda: self.hospital.st(1) == b"2", "the first order")
 
@@ -310,7 +316,7 @@ class PostgresBridgeTest(Cases, BridgeTestCase):
             self.assertEqual(len(self.waiting_list()), 1)
         finally:
             self.hospital.start_server()
-        self.insert_order(2, "N", "A2", JVM_HEADER, [])
+        self.insert_order(2, "N", "A2", JVM_HEADER, DETAILS[:1])
 
         # Back, and Running again by itself: nobody answers the box or presses a button.
         self.wait_for(lambda: self.hospital.st(2) == b"2", "the order written", 4 * TICK)

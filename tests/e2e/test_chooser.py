@@ -208,7 +208,8 @@ class ChooserWhileRunningTest(ProgramTestCase):
         program.click("SpeedButton5")
         Driver.run("wait", CHOOSER, "10000")
         hospital.insert(1, "H", "N", "A1", "0123456789" * 20)
-        self.wait_for(lambda: hospital.st(1) == b"2", "an order written while the chooser is open")
+        hospital.insert(2, "D", "N", "A1", "one drug", bsn=1)
+        self.wait_for(lambda: hospital.st(1) == b"2", "an order written while the chooser is open", 30)
         driver("press", CHOOSER, str(VK_ESCAPE))
         Driver.run("hidden", CHOOSER, "5000")
 

@@ -22,10 +22,11 @@ class ConsoleCallsTest(BridgeTestCase):
         wine_reg("add", RELAY_KEY, "/v", "RelayInclude", "/t", "REG_SZ", "/d", TRACED)
         self.addCleanup(wine_reg, "delete", RELAY_KEY, "/v", "RelayInclude")
         self.hospital.insert(1, "H", "N", "A1", JVM_HEADER)
+        self.hospital.insert(2, "D", "N", "A1", "one drug", bsn=1)
         trace = os.path.join(self.work, "relay.txt")
         with open(trace, "wb") as out:
             program = self.start_running(env={"WINEDEBUG": "+relay"}, stderr=out)
-            self.wait_for(lambda: os.listdir(self.export), "the order's file")
+            self.wait_for(lambda: os.listdir(self.export), "the order's file", 30)
             program.click("SpeedButton6")  # "改變狀態": the buttons again
             program.click("SpeedButton3")
             self.wait_for(lambda: program.text("Label5") == big5("停滯狀態"), "Paused")

@@ -75,7 +75,8 @@ class FaultTest(test_bridge.BridgeTestCase):
             share = (orders - done) // (kills - kill + 1)
             self.assertGreater(share, 1, "no room left for kill %d" % (kill + 1))
             target = done + rng.randint(1, 2 * share - 1)
-            deadline = time.time() + 60
+            # A start looks at the orders first and packs them a scan later.
+            deadline = time.time() + 120
             while made() < target:  # watched closely: the kill lands near it
                 self.assertLess(time.time(), deadline, "the scan did not reach order %d" % target)
                 time.sleep(0.002)
@@ -184,7 +185,7 @@ class FaultTest(test_bridge.BridgeTestCase):
         self.insert_order(1, "N", "A00000", "refused order", ["d"])
         self.hospital.refuse_updates_of(1)
         program = self.start_running()
-        self.assertEqual(program.message_box(15000)["icon"], b"stop")
+        self.assertEqual(program.message_box(30000)["icon"], b"stop")
         pid = [p for p in os.listdir("/proc") if p.isdigit() and self.resident(p, program) is not None][0]
         memory = [self.resident(pid, program)]
         sn, order = 100, 0
@@ -226,7 +227,7 @@ class FaultTest(test_bridge.BridgeTestCase):
         third = rows[2 * (1 + DETAILS)][0]  # the 3rd header's SN
         self.hospital.refuse_updates_of(third)
         program = self.start_running()
-        self.assertEqual(program.message_box(15000)["icon"], b"stop")
+        self.assertEqual(program.message_box(30000)["icon"], b"stop")
         self.assertEqual(self.hospital.pending(), 1 + DETAILS)  # only the refused order waits
         self.assertEqual(len(os.listdir(self.export)), 50)
         self.assertIn(big5("BAG00002   %d藥(*)   資料庫拒絕,稍後再處理" % DETAILS), self.waiting_list())
@@ -244,11 +245,11 @@ class FaultTest(test_bridge.BridgeTestCase):
         self.hospital.refuse_updates_of(1)
         program = self.start_running()
         for restart in range(3):
-            self.assertEqual(program.message_box(15000)["icon"], b"stop")  # the marking refused
+            self.assertEqual(program.message_box(30000)["icon"], b"stop")  # the marking refused
             program.stop()
             self.assertEqual(len(os.listdir(self.export)), 1)
             self.restart(program)
-        self.assertEqual(program.message_box(15000)["icon"], b"stop")
+        self.assertEqual(program.message_box(30000)["icon"], b"stop")
         self.hospital.allow_updates()
         program.answer()
         self.wait_for(lambda: self.hospital.st(1) == b"2" and self.hospital.st(2) == b"2", "the marking", 20)

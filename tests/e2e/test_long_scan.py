@@ -40,7 +40,8 @@ class LongScanTest(test_bridge.BridgeTestCase):
     def test_the_window_answers_and_a_close_waits_for_the_order_at_hand(self):
         self.hospital.copy(pending_rows())
         program = self.start_running()
-        self.wait_for(lambda: len(os.listdir(self.export)) >= 300, "the scan to be under way")
+        # The first scan looks at the orders, the next packs them once their drugs have settled.
+        self.wait_for(lambda: len(os.listdir(self.export)) >= 300, "the scan to be under way", 60)
 
         # Mid-scan the window answers: a page switch, its texts, the status it shows.
         program.show_page(1)
@@ -68,14 +69,16 @@ class LongScanTest(test_bridge.BridgeTestCase):
         stages = os.path.join(self.work, "stages.txt")
         self.hospital.copy(pending_rows())
         self.start_running(env={"KORVA_SCAN_STAGES": windows_path(stages)})
-        self.wait_for(lambda: len(os.listdir(self.export)) >= 300, "the scan to be under way")
+        # The first scan looks at the orders, the next packs them once their drugs have settled.
+        self.wait_for(lambda: len(os.listdir(self.export)) >= 300, "the scan to be under way", 60)
         self.assertEqual(driver("logoff"), b"1\n")
         # The session did not really end here: the next tick goes on with the rest.
         self.wait_until_handled()
         with open(stages) as f:
-            scans = [int(line.split()[0].split("=")[1]) for line in f]
-        self.assertGreater(len(scans), 1, "the log-off did not end the scan")
-        self.assertEqual(sum(scans), ORDERS)
+            packed = [int(line.split()[1].split("=")[1]) for line in f]
+        packed = [n for n in packed if n]
+        self.assertGreater(len(packed), 1, "the log-off did not end the scan")
+        self.assertEqual(sum(packed), ORDERS)
 
     def test_commands_during_a_long_scan_run_between_two_orders(self):
         """The chooser, "測試連線+儲存" with its box, and 停滯 clicked while a long scan runs: each

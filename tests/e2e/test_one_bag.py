@@ -221,7 +221,7 @@ class OneBagTest(test_bridge.BridgeTestCase):
         box = second.message_box(15000)
         self.assertIn(big5(windows_path(first.path)), box["text"])
         self.hospital.copy(pending_rows(50))
-        self.wait_for(lambda: self.hospital.pending() == 0, "the orders")
+        self.wait_for(lambda: self.hospital.pending() == 0, "the orders", 30)
         second.answer()
         self.assertTrue(second.no_message_box(2 * test_bridge.TICK * 1000))  # said once
         self.assertEqual([line[:len(big5("已由另一個程式服務: "))] for line in self.waiting_list_of(second)],
@@ -241,8 +241,10 @@ class OneBagTest(test_bridge.BridgeTestCase):
         third.click("SpeedButton3")
         self.wait_for(lambda: third.text("Label5") == big5("執行狀態 機台:2"), "the third copy Running")
         self.hospital.insert(1000, "H", "N", "M2", "machine two", machine="2")
+        self.hospital.insert(1001, "D", "N", "M2", "a drug", bsn=1000, machine="2")
         self.hospital.insert(1002, "H", "N", "M1", "machine one")
-        self.wait_for(lambda: self.hospital.pending() == 0, "both orders")
+        self.hospital.insert(1003, "D", "N", "M1", "a drug", bsn=1002)
+        self.wait_for(lambda: self.hospital.pending() == 0, "both orders", 30)
         self.assertEqual([n.split("_")[0] for n in os.listdir(other_export)], ["M2"])
         self.assertEqual(len([n for n in os.listdir(self.export) if n.startswith("M1_")]), 1)
         self.assertTrue(third.no_message_box())

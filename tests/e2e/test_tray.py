@@ -169,7 +169,8 @@ class TrayWithTheBridgeTest(TrayTestCase):
         # In the tray the bridge goes on: an order placed now is written.
         self.minimise(program)
         self.hospital.insert(1, "H", "N", "A1", "0123456789" * 20)
-        self.wait_for(lambda: self.hospital.st(1) == b"2", "the order written from the tray", seconds=15)
+        self.hospital.insert(2, "D", "N", "A1", "one drug", bsn=1)
+        self.wait_for(lambda: self.hospital.st(1) == b"2", "the order written from the tray", seconds=30)
         self.assertEqual(len([f for f in os.listdir(self.export) if f.startswith("A1_")]), 1)
         self.assertTrue(self.in_tray(program))
 
@@ -177,8 +178,9 @@ class TrayWithTheBridgeTest(TrayTestCase):
         program = self.start_running()
         self.minimise(program)
         self.hospital.insert(1, "H", "N", "A1", "0123456789" * 20)
+        self.hospital.insert(2, "D", "N", "A1", "one drug", bsn=1)
         self.hospital.refuse_updates_of(1)
-        box = program.message_box(15000)
+        box = program.message_box(30000)
         self.assertIn(b"update refused", box["text"])
         # On screen, in front of everything, although its program is in the tray.
         self.assertEqual(driver("foreground").strip(), b"#32770")

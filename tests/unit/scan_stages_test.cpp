@@ -21,7 +21,7 @@ TEST(ScanStageTimesTest, OneLinePerScanWithOrders) {
   std::remove(path.c_str());
   ScanStageTimes stages;
   stages.StartScan();  // off: nothing is written
-  stages.OrderDone();
+  stages.OrderDone(true);
   stages.EndScan();
   EXPECT_EQ(Contents(path), "");
 
@@ -35,7 +35,7 @@ TEST(ScanStageTimesTest, OneLinePerScanWithOrders) {
     stages.StartScan();
     for (int order = 0; order < 3; ++order) {
       stages.Lap(ScanStage::kFile);
-      stages.OrderDone();
+      stages.OrderDone(order != 1);  // one only looked at
     }
     stages.EndScan();
   }
@@ -44,7 +44,7 @@ TEST(ScanStageTimesTest, OneLinePerScanWithOrders) {
   int count = 0;
   while (std::getline(lines, line)) {
     ++count;
-    EXPECT_EQ(line.rfind("orders=3 total=", 0), 0u) << line;  // counted afresh each scan
+    EXPECT_EQ(line.rfind("orders=3 packed=2 total=", 0), 0u) << line;  // counted afresh each scan
     for (const char* name : {" header_query=", " header_fields=", " detail_query=", " waiting_line=", " file=",
                              " marking=", " between_orders=", " list_drawing="})
       EXPECT_NE(line.find(name), std::string::npos) << name;
