@@ -1,6 +1,7 @@
 // The scan of the order table.
 #include "app/scan.h"
 
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -126,6 +127,10 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   if (!stopped) {
     FindDrugsLeftBehind(settings, pending);
     settling_.KeepOnly(pending.sns);
+    for (auto it = sharedDnosTold_.begin(); it != sharedDnosTold_.end();) {
+      auto shared = pending.dnos.find(*it);
+      it = shared != pending.dnos.end() && shared->second > 1 ? std::next(it) : sharedDnosTold_.erase(it);
+    }
   }
   // Every header found has its line, or waits for the next scan; so has every drug left behind.
   view_.SetClearAllEnabled(!pending.sns.empty() || !leftBehindTold_.empty());

@@ -186,7 +186,8 @@ class Scanner {
   BatchDetails ReadDetails(const ScanSettings& settings, const std::vector<Header>& batch, const Pending& pending);
   OrderOutcome ProcessHeader(const ScanSettings& settings, const Header& header, const BatchDetails& details,
                              const Pending& pending);
-  // The order is held, listed with its marker; told to the log when `tell`.
+  // The order is held, listed with its marker; told to the log with `why`, unless `why` is empty
+  // (an order only looked at a first time).
   OrderOutcome Held(OrderOutcome outcome, const std::string& name, const char* marker, const std::string& why);
   // Its rows changed under its marking: rolled back, its unplaced file removed, read again later.
   OrderOutcome DrugsChanged(OrderOutcome outcome, const std::string& name);

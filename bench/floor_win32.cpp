@@ -6,7 +6,7 @@
 // details marked in one transaction, recorded marked. No window, no list, no checks beyond what
 // keeps it honest.
 //
-//   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session] [--log]
+//   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session] [--log] [--limit N]
 //
 // With --window it first opens a window (a list box in a frame, as the program has) and so
 // becomes a GUI process of Wine's, which the program necessarily is, without doing anything more
@@ -18,6 +18,10 @@
 //
 // With --log it also appends a line per order to a day file, unflushed, as the program's daily
 // log does: what that line costs the durable steps around it, measured apart.
+//
+// With --limit N it handles only the first N pending orders: a table without indexes costs the
+// per-order statements a pass over the whole table each, and a few hundred orders tell what each
+// costs as well as a whole backlog would, in a fraction of its time.
 //
 // Prints one line: the number of orders, the seconds the scan took and the seconds of each
 // stage, in the form the program's own stage times take (KORVA_SCAN_STAGES).
@@ -91,11 +95,13 @@ std::string Text(SQLHSTMT statement, SQLUSMALLINT column) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session] [--log]\n");
+    std::fprintf(stderr, "usage: korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session] [--log] [--limit N]\n");
     return 2;
   }
   bool window = false, session = false, log = false;
+  size_t limit = 0;
   for (int i = 3; i < argc; ++i) {
+    if (std::string(argv[i]) == "--limit" && i + 1 < argc) limit = std::stoul(argv[++i]);
     window = window || std::string(argv[i]) == "--window";
     session = session || std::string(argv[i]) == "--session";
     log = log || std::string(argv[i]) == "--log";
@@ -145,6 +151,7 @@ int main(int argc, char** argv) {
   while (Ok(SQLFetch(query))) headers.push_back({Text(query, 1), Text(query, 7), Text(query, 8)});
   SQLFreeHandle(SQL_HANDLE_STMT, query);
   if (session) SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+  if (limit && headers.size() > limit) headers.resize(limit);
   laps.Lap(kHeaderQuery);
 
   for (const Header& h : headers) {

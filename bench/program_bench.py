@@ -12,6 +12,11 @@ Two configurations:
   by its own clock from its header query to its last marking (the floor prints it, the program
   writes it through KORVA_SCAN_STAGES); the floor turning automatic commit off and on around
   each order's marking.
+- backlog, a morning's backlog after a night outage: 20 000 orders pending at start over a table
+  that also holds 200 000 handled rows (--handled), timed as lab, once with the table's keys and
+  once without any index (--indexes both); the floor, which sends one detail query per order,
+  is timed without indexes on its first 500 orders only (--floor-limit), each costing a pass over
+  the whole table.
 Each condition can also be set alone (--fsync, --timing, --floor-commit, --backends), to find
 which of them makes a difference.
 
@@ -61,21 +66,34 @@ INDEXES = ["CREATE UNIQUE INDEX bench_sn ON MedicineBAG2 (SN)",
            "CREATE INDEX bench_bsn ON MedicineBAG2 (BSN)"]
 
 
-def rows(orders):
+def rows(orders, handled=0):
     """Pending JVM orders: a header whose DATA1 carries the bag name at byte 178, then its
-    details; about 600 bytes of file each."""
-    return jvm_orders(orders, DETAILS, lambda o: "R%07d" % o, lambda o: "H" * 177 + "BAG%07d" % o + "H" * 213,
-                      lambda o, n: "D%02d" % n + "d" * 37)
+    details; about 600 bytes of file each. With `handled`, that many rows of orders handled long
+    ago come first, as in a table that keeps every order."""
+    old = (handled + DETAILS) // (1 + DETAILS)
+    for row in jvm_orders(old, DETAILS, lambda o: "X%07d" % o, lambda o: "H" * 390, lambda o, n: "d" * 40):
+        yield row[:3] + ("2",) + row[4:]
+    shift = old * (1 + DETAILS)
+    for sn, bsn, *rest in jvm_orders(orders, DETAILS, lambda o: "R%07d" % o,
+                                     lambda o: "H" * 177 + "BAG%07d" % o + "H" * 213,
+                                     lambda o, n: "D%02d" % n + "d" * 37):
+        yield (sn + shift, None if bsn is None else bsn + shift, *rest)
 
 
 class BenchTable:
     """The hospital's table for one database, and how the floor and the program reach it."""
+
+    handled = 0     # rows of orders handled long ago, besides the pending ones
+    indexed = True  # the table's keys: SN, DNO and BSN
 
     def __init__(self, work):
         self.hospital = self.Hospital(work)
 
     def env(self):
         return self.hospital.env()
+
+    def indexes(self):
+        return INDEXES if self.indexed else []
 
 
 class PostgresTable(BenchTable):
@@ -84,8 +102,8 @@ class PostgresTable(BenchTable):
 
     def fill(self, orders):
         self.hospital.reset()
-        self.hospital.copy(rows(orders))
-        self.hospital._psql((";\n".join(INDEXES) + ";\nANALYZE MedicineBAG2;\n").encode())
+        self.hospital.copy(rows(orders, self.handled))
+        self.hospital._psql(("".join(i + ";\n" for i in self.indexes()) + "ANALYZE MedicineBAG2;\n").encode())
 
     def floor_connection(self):
         return ("DRIVER={ODBC Driver 17 for SQL Server};SERVER=%s;DATABASE=KORVA;UID=turkey;PWD=quillmar;" %
@@ -129,8 +147,8 @@ class SqliteTable(BenchTable):
         self.hospital.reset()
         db = sqlite3.connect(self.hospital.path, isolation_level=None)
         db.execute("BEGIN")
-        db.executemany("INSERT INTO MedicineBAG2 VALUES (?, ?, ?, ?, ?, ?, ?, ?)", rows(orders))
-        for index in INDEXES:
+        db.executemany("INSERT INTO MedicineBAG2 VALUES (?, ?, ?, ?, ?, ?, ?, ?)", rows(orders, self.handled))
+        for index in self.indexes():
             db.execute(index)
         db.execute("COMMIT")
         db.execute("ANALYZE")
@@ -198,8 +216,9 @@ def stage_line(text):
     return {k: float(v) for k, v in fields.items()}
 
 
-def run_floor(table, orders, work, args, window=False):
-    """The floor's stage times and its time per order."""
+def run_floor(table, orders, work, args, window=False, limit=0):
+    """The floor's stage times and its time per order (over its first `limit` orders only, when
+    given)."""
     export = tempfile.mkdtemp(dir=work)
     machine = PackagingMachine(export)
     env = {**os.environ, **table.env()}
@@ -208,6 +227,9 @@ def run_floor(table, orders, work, args, window=False):
         argv.append("--session")
     if args.floor_log:
         argv.append("--log")
+    if limit:
+        argv += ["--limit", str(limit)]
+        orders = min(orders, limit)
     with tempfile.TemporaryFile() as out:
         code = subprocess.run(argv, env=env, stdout=out,
                               stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=900).returncode
@@ -289,6 +311,8 @@ def per_order_stages(lines):
 CONFIGS = {
     "hospital": {"fsync": "on", "timing": "files", "floor_commit": "session", "backends": "postgres-dsn,postgres"},
     "lab": {"fsync": "off", "timing": "own", "floor_commit": "toggle", "backends": "postgres,sqlite"},
+    "backlog": {"fsync": "off", "timing": "own", "floor_commit": "toggle", "backends": "postgres,sqlite",
+                "orders": "20000", "handled": 200000, "indexes": "both", "floor_limit": 500, "windowed": False},
 }
 
 
@@ -305,7 +329,10 @@ def restart_postgres(fsync):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--config", choices=sorted(CONFIGS), default="hospital")
-    parser.add_argument("--orders", default="500,2000,8000")
+    parser.add_argument("--orders")
+    parser.add_argument("--handled", type=int, help="rows of handled orders in the table besides the pending")
+    parser.add_argument("--indexes", choices=["on", "off", "both"])
+    parser.add_argument("--floor-limit", type=int, help="the floor handles only its first N orders without indexes")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--backends")
     parser.add_argument("--fsync", choices=["on", "off"])
@@ -315,8 +342,9 @@ def main():
     # costs the durable steps around it.
     parser.add_argument("--floor-log", action="store_true")
     args = parser.parse_args()
-    for key, value in CONFIGS[args.config].items():
-        if getattr(args, key) is None:
+    defaults = {"orders": "500,2000,8000", "handled": 0, "indexes": "on", "floor_limit": 0, "windowed": True}
+    for key, value in {**defaults, **CONFIGS[args.config]}.items():
+        if getattr(args, key, None) is None:
             setattr(args, key, value)
     print("configuration %s: PostgreSQL fsync %s, timed by %s, floor committing %s, backends %s" % (
         args.config, args.fsync, "the exchange files' times" if args.timing == "files" else "each one's clock",
@@ -328,28 +356,36 @@ def main():
     if any(b.startswith("postgres") for b in args.backends.split(",")):
         restart_postgres(args.fsync)
     try:
-        for backend in args.backends.split(","):
+        indexings = {"on": [True], "off": [False], "both": [True, False]}[args.indexes]
+        for backend, indexed in [(b, i) for b in args.backends.split(",") for i in indexings]:
             table = tables[backend](work)
+            table.handled, table.indexed = args.handled, indexed
+            name = backend if args.indexes == "on" else "%s, %s" % (backend, "indexed" if indexed else "no index")
             reason = table.hospital.unavailable()
             if reason:
                 raise SystemExit(reason)
             for orders in map(int, args.orders.split(",")):
                 floor, windowed, program, floorStages, programStages = [], [], [], [], []
+                limit = 0 if indexed else args.floor_limit
                 for run in range(args.runs):
                     table.fill(orders)
-                    stages, ms = run_floor(table, orders, work, args)
+                    stages, ms = run_floor(table, orders, work, args, limit=limit)
                     floorStages.append(stages)
                     floor.append(ms)
-                    table.fill(orders)
-                    windowed.append(run_floor(table, orders, work, args, window=True)[1])
+                    if args.windowed:
+                        table.fill(orders)
+                        windowed.append(run_floor(table, orders, work, args, window=True, limit=limit)[1])
+                    else:
+                        windowed.append(float("nan"))
                     table.fill(orders)
                     stages, ms = run_program(table, orders, work, args)
                     programStages.append(stages)
                     program.append(ms)
                     print("  %s %d orders, run %d: ms per order: floor %.3f, in a window %.3f, program %.3f "
-                          "(%.2fx, %.2fx)" % (backend, orders, run + 1, floor[-1], windowed[-1], program[-1],
-                                              program[-1] / floor[-1], program[-1] / windowed[-1]), flush=True)
-                results.append((backend, orders, floor, windowed, program, floorStages, programStages))
+                          "(%.2fx, %.2fx); program %.1f s in all" % (
+                              name, orders, run + 1, floor[-1], windowed[-1], program[-1], program[-1] / floor[-1],
+                              program[-1] / windowed[-1], program[-1] * orders / 1e3), flush=True)
+                results.append((name, orders, floor, windowed, program, floorStages, programStages))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -361,6 +397,10 @@ def main():
         print("| %s | %d | %s | %s | %s | %s | %s |" % (
             backend, orders, summary(floor), summary(windowed), summary(program),
             summary([p / f for p, f in zip(program, floor)]), summary([p / w for p, w in zip(program, windowed)])))
+    if args.indexes == "both":
+        print("\nwithout indexes / with, program per order, pair by pair (median): " + ", ".join(
+            "%s %.2f" % (a[0].split(",")[0], statistics.median(n / i for n, i in zip(b[4], a[4])))
+            for a, b in zip(results[0::2], results[1::2])))
 
     print("\nWhere an order's time goes, microseconds per order (median over the runs)")
     for backend, orders, _, _, _, floorStages, programStages in results:

@@ -1,0 +1,50 @@
+// Whose drugs a detail row is, and when an order's rows have settled enough to pack.
+#include "app/order_details.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> Sns(const std::vector<DetailRow>& rows) {
+  std::vector<std::string> sns;
+  for (const DetailRow& row : rows) sns.push_back(row.sn);
+  return sns;
+}
+
+TEST(OrderDetailsTest, ARowWhoseBsnNamesAnotherHeaderIsNotThisOrdersDrug) {
+  const std::vector<DetailRow> rows = {{"11", "10", "a"}, {"12", "", "b"}, {"13", "0", "c"}, {"14", "9", "x"}};
+  const OrderDrugs byDno = SplitByOwner("DNO", "10", rows);
+  EXPECT_EQ(Sns(byDno.own), (std::vector<std::string>{"11", "12", "13"}));
+  EXPECT_EQ(Sns(byDno.others), (std::vector<std::string>{"14"}));
+  // By SN the read itself chose them: every row is the order's.
+  const OrderDrugs byBsn = SplitByOwner("BSN", "10", rows);
+  EXPECT_EQ(byBsn.own.size(), 4u);
+  EXPECT_TRUE(byBsn.others.empty());
+}
+
+TEST(OrderDetailsTest, AnOrderIsPackedOnlyOnceItsRowsHaveStayedTheSame) {
+  struct Step {
+    std::int64_t atMs;
+    std::vector<std::string> rows;
+    DetailSettling::Verdict verdict;
+  } steps[] = {
+      {0, {}, DetailSettling::Verdict::kNoDrugs},               // the header saved first
+      {5000, {"11"}, DetailSettling::Verdict::kArriving},       // its drugs coming in
+      {10000, {"11", "12"}, DetailSettling::Verdict::kArriving},
+      {12000, {"11", "12"}, DetailSettling::Verdict::kFirstSeen},  // the same, too soon after
+      {14000, {"11", "12"}, DetailSettling::Verdict::kSettled},
+  };
+  DetailSettling settling;
+  for (const Step& step : steps) EXPECT_EQ(settling.Observe("1", step.rows, step.atMs), step.verdict) << step.atMs;
+
+  // None at all: packed without drugs only after the longer wait.
+  EXPECT_EQ(settling.Observe("2", {}, 0), DetailSettling::Verdict::kNoDrugs);
+  EXPECT_EQ(settling.Observe("2", {}, 14999), DetailSettling::Verdict::kNoDrugs);
+  EXPECT_EQ(settling.Observe("2", {}, 15000), DetailSettling::Verdict::kSettled);
+
+  // An order no longer pending is forgotten: seen again, it starts afresh.
+  settling.KeepOnly({"2"});
+  EXPECT_EQ(settling.Observe("1", {"11", "12"}, 20000), DetailSettling::Verdict::kFirstSeen);
+}
+
+}  // namespace
