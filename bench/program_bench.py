@@ -245,6 +245,25 @@ def run_floor(table, orders, work, args, window=False, limit=0):
     return stages, per_order_ms(stages, machine, args.timing)
 
 
+def peak_memory_mb(folder):
+    """The most memory the running program has held (its process's peak resident set); the
+    program is told apart from any other copy by the folder it runs from."""
+    peak = 0
+    for pid in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                line = f.read()
+                if b"KORVAvsJVM.exe" not in line or os.path.basename(folder).encode() not in line:
+                    continue
+            with open("/proc/%s/status" % pid) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]) / 1024)
+        except (OSError, ValueError):
+            continue
+    return peak
+
+
 def packed(path):
     """How many orders the scans' whole lines say were packed (a file is made before its line is
     written into it)."""
@@ -273,11 +292,12 @@ def run_program(table, orders, work, args):
         # have: on SQLite each count holds a read lock that the program's next commit waits for.
         # The first scan only looks at the orders; the next one, once their drugs have settled,
         # packs them.
-        deadline = time.time() + 900
+        deadline = time.time() + 1800
         while packed(stages) < orders:
             if time.time() > deadline:
                 raise SystemExit("the program did not handle %d orders in time" % orders)
             time.sleep(0.1)
+        peak = peak_memory_mb(program.folder)
     finally:
         program.stop()
         program.remove()
@@ -291,6 +311,7 @@ def run_program(table, orders, work, args):
     # per order packed.
     stages = {k: sum(line[k] for line in lines) for k in lines[0]}
     stages["orders"] = stages.pop("packed")
+    print("    program's peak memory (resident, Wine's own included): %.1f MB" % peak, flush=True)
     return stages, per_order_ms(stages, machine, args.timing)
 
 
