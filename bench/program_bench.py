@@ -12,11 +12,12 @@ Two configurations:
   by its own clock from its header query to its last marking (the floor prints it, the program
   writes it through KORVA_SCAN_STAGES); the floor turning automatic commit off and on around
   each order's marking.
-- backlog, a morning's backlog after a night outage: 20 000 orders pending at start over a table
-  that also holds 200 000 handled rows (--handled), timed as lab, once with the table's keys and
-  once without any index (--indexes both); the floor, which sends one detail query per order,
-  is timed without indexes on its first 500 orders only (--floor-limit), each costing a pass over
-  the whole table.
+- backlog, a morning's backlog after a night outage: orders pending at start over a table that
+  also holds 200 000 handled rows (--handled), timed as lab, once with the table's indexes and
+  once with SN its only key, no index on DNO or BSN (--indexes both): 20 000 orders with the
+  indexes, 2 000 without (--orders-without; a pass over the table per order costs the same
+  whatever the backlog); the floor, which sends one detail query per order, is timed without the
+  indexes on its first 500 orders only (--floor-limit).
 Each condition can also be set alone (--fsync, --timing, --floor-commit, --backends), to find
 which of them makes a difference.
 
@@ -93,7 +94,9 @@ class BenchTable:
         return self.hospital.env()
 
     def indexes(self):
-        return INDEXES if self.indexed else []
+        # Without the indexes a hospital may lack, the table keeps its key: SN, which every
+        # marking of an order finds its rows by, per order and so per order unavoidably.
+        return INDEXES if self.indexed else INDEXES[:1]
 
 
 class PostgresTable(BenchTable):
@@ -333,7 +336,8 @@ CONFIGS = {
     "hospital": {"fsync": "on", "timing": "files", "floor_commit": "session", "backends": "postgres-dsn,postgres"},
     "lab": {"fsync": "off", "timing": "own", "floor_commit": "toggle", "backends": "postgres,sqlite"},
     "backlog": {"fsync": "off", "timing": "own", "floor_commit": "toggle", "backends": "postgres,sqlite",
-                "orders": "20000", "handled": 200000, "indexes": "both", "floor_limit": 500, "windowed": False},
+                "orders": "20000", "orders_without": 2000, "handled": 200000, "indexes": "both", "floor_limit": 500,
+                "windowed": False},
 }
 
 
@@ -354,6 +358,7 @@ def main():
     parser.add_argument("--handled", type=int, help="rows of handled orders in the table besides the pending")
     parser.add_argument("--indexes", choices=["on", "off", "both"])
     parser.add_argument("--floor-limit", type=int, help="the floor handles only its first N orders without indexes")
+    parser.add_argument("--orders-without", type=int, help="the orders pending without indexes, when not --orders")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--backends")
     parser.add_argument("--fsync", choices=["on", "off"])
@@ -363,7 +368,8 @@ def main():
     # costs the durable steps around it.
     parser.add_argument("--floor-log", action="store_true")
     args = parser.parse_args()
-    defaults = {"orders": "500,2000,8000", "handled": 0, "indexes": "on", "floor_limit": 0, "windowed": True}
+    defaults = {"orders": "500,2000,8000", "orders_without": 0, "handled": 0, "indexes": "on", "floor_limit": 0,
+                "windowed": True}
     for key, value in {**defaults, **CONFIGS[args.config]}.items():
         if getattr(args, key, None) is None:
             setattr(args, key, value)
@@ -385,7 +391,8 @@ def main():
             reason = table.hospital.unavailable()
             if reason:
                 raise SystemExit(reason)
-            for orders in map(int, args.orders.split(",")):
+            counts = [args.orders_without] if not indexed and args.orders_without else map(int, args.orders.split(","))
+            for orders in counts:
                 floor, windowed, program, floorStages, programStages = [], [], [], [], []
                 limit = 0 if indexed else args.floor_limit
                 for run in range(args.runs):
