@@ -298,9 +298,6 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
     }
   Marking marking;
   marking.detailSns = ownSns;
-  // What the detail conditions find once its rows are marked: by order number only the pending
-  // rows that are not its own (marked rows are no longer pending), by SN every row of it.
-  marking.remaining = LinksByDno(settings) ? static_cast<long>(drugs.others.size()) : static_cast<long>(ownSns.size());
   if (alreadyWritten) {
     // Its file was made before: what its marking takes is what is in that file. Rows changed since
     // make a new file, unless the machine may have had this one.
@@ -366,22 +363,17 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
       return NoLongerPending(outcome, name);
     }
     // Together: a header marked without its details would leave them pending for good. Only the
-    // rows in the bag are marked, and only when they are all still its rows and no other has
-    // arrived: otherwise the order is read again, its rows as they are now.
-    bool same = true;
+    // rows in the bag are marked, by their SNs, and only while they are all still its rows:
+    // otherwise the order is read again, its rows as they are now. (A row that arrived since the
+    // read stays pending, and is told as a drug left behind: finding it here would cost a pass
+    // over a table without an index on the link field, for every order.)
     if (!marking.detailSns.empty()) {
       const long marked = taking->Run(MarkDetailsRead(settings.family, settings.linkField, settings.machineNumber,
                                                       outcome.dno, sn, marking.detailSns));
-      same = marked < 0 || marked == static_cast<long>(marking.detailSns.size());
-    }
-    if (same && marking.check) {
-      std::unique_ptr<OrderResult> count = engine_.Open(
-          CountDetails(settings.family, settings.linkField, settings.machineNumber, outcome.dno, sn));
-      same = count->AtEnd() || count->Text("DETAILS") == std::to_string(marking.remaining);
-    }
-    if (!same && marking.check) {
-      taking.reset();
-      return DrugsChanged(outcome, name);
+      if (marking.check && marked >= 0 && marked != static_cast<long>(marking.detailSns.size())) {
+        taking.reset();
+        return DrugsChanged(outcome, name);
+      }
     }
   } catch (const std::exception& error) {
     return Refused(outcome, line, ScanStage::kMarking, error.what());

@@ -18,8 +18,7 @@
 // - while Disconnected a scan lists the pending orders but marks none, so they wait for Running;
 // - every bag is whole and its own: an order is packed only once its detail rows have been found
 //   the same by two scans a few seconds apart (one with none waits longer), the rows marked are
-//   exactly those in its file and no other row of its has arrived by then, or nothing of it takes
-//   effect; in the DNO link mode two pending orders under one order number are both held, and a
+//   exactly those in its file, each still its row, or nothing of it takes effect; in the DNO link mode two pending orders under one order number are both held, and a
 //   row whose BSN names another header is not this order's drug. Pending detail rows whose order
 //   is no longer pending are listed and told, never packed or marked.
 //
@@ -171,11 +170,9 @@ class Scanner {
     std::string error;
     bool busy = false;
   };
-  // Holds what a marking must take and check: the detail rows in the bag, and how many rows the
-  // detail conditions may still find once they are marked.
+  // What a marking must take: the detail rows in the bag, each still the order's.
   struct Marking {
     std::vector<std::string> detailSns;
-    long remaining = 0;
     bool check = true;  // off for an order whose file the machine may have had already
   };
 

@@ -39,8 +39,8 @@ std::string MarkDetailsHandled(const std::string& sn) { return "Update MedicineB
 
 namespace {
 
-// The detail query's conditions without the order's own key: the statements that read, mark and
-// count details all select by them, so that what is marked and counted is what was read.
+// The detail query's conditions without the order's own key: the statements that read and mark
+// details both select by them, so that what is marked is what was read.
 std::string DetailConditions(const std::string& family, const std::string& linkField, const std::string& machine) {
   if (linkField != "DNO") return "KIND='D'";
   return "ST='1' and flag2=" + Quoted(family) + " AND kind='D' and FLAG3=" + Quoted(machine);
@@ -74,12 +74,6 @@ std::string MarkDetailsRead(const std::string& family, const std::string& linkFi
                             const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns) {
   return "Update MedicineBAG2 Set ST='2' where " + DetailConditions(family, linkField, machine) + " and " +
          OrderKey(linkField, dno, sn) + " and SN in " + InList(detailSns, false);
-}
-
-std::string CountDetails(const std::string& family, const std::string& linkField, const std::string& machine,
-                         const std::string& dno, const std::string& sn) {
-  return "Select count(*) AS DETAILS from MedicineBAG2 where " + DetailConditions(family, linkField, machine) +
-         " and " + OrderKey(linkField, dno, sn);
 }
 
 std::string PendingDetailLinks(const std::string& family, const std::string& linkField, const std::string& machine) {

@@ -32,10 +32,6 @@ std::string DetailBatchQuery(const std::string& family, const std::string& linkF
 // still are the order's details: the rows it changes are counted against the bag's.
 std::string MarkDetailsRead(const std::string& family, const std::string& linkField, const std::string& machine,
                             const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns);
-// How many rows the order's detail query finds now, in column DETAILS: after its bag's details are
-// marked, a row more than expected is a drug that arrived after the bag was made.
-std::string CountDetails(const std::string& family, const std::string& linkField, const std::string& machine,
-                         const std::string& dno, const std::string& sn);
 // This machine's pending details grouped by their link field (column LINK) with their number
 // (column DETAILS): those whose order is no longer pending are drugs left behind.
 std::string PendingDetailLinks(const std::string& family, const std::string& linkField, const std::string& machine);

@@ -414,22 +414,27 @@ TEST_P(ScanTest, AnOrderIsPackedOnceItsDrugsHaveSettled) {
   EXPECT_EQ(sink.files[1].text, "|JVPHEAD|H|JVPEND||JVMHEAD||JVMEND|");
 }
 
-// A row saved, or withdrawn, between the read of an order's drugs and its marking: nothing of the
-// order takes effect, its staged file goes, and it is read again; the orders beside it go on.
-TEST_P(ScanTest, RowsThatChangeUnderTheMarkingSendTheOrderBackToBeRead) {
+// A row withdrawn (or gone) between the read of an order's drugs and its marking: nothing of the
+// order takes effect, its staged file goes, and it is read again; the orders beside it go on. A
+// row saved in that moment is not in the bag: it stays pending, and is told as a drug left behind.
+TEST_P(ScanTest, RowsThatChangeUnderTheMarkingAreNeverMarkedWithoutTheirBag) {
   struct Case {
     const char* what;
     const char* change;
+    bool heldBack;
     const char* bag;
+    const char* st;  // of rows 20, 21 and 22 at the end, those still there
   } cases[] = {
-      {"a drug added", "INSERT INTO MedicineBAG2 VALUES (22, 2, 'D', '1', 'N', '1', 'A2', 'c')", "abc"},
-      {"a drug withdrawn", "Update MedicineBAG2 Set ST='9' where SN=21", "a"},
+      {"a drug withdrawn", "Update MedicineBAG2 Set ST='9' where SN=21", true, "a", "29"},
+      {"a drug deleted", "DELETE FROM MedicineBAG2 where SN=21", true, "a", "2"},
+      {"a drug added", "INSERT INTO MedicineBAG2 VALUES (22, 2, 'D', '1', 'N', '1', 'A2', 'c')", false, "ab", "221"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Query(db).RunStatement("DELETE FROM MedicineBAG2");
     sink.files.clear();
     fileSystem.files.clear();
+    view.outcomes.clear();
     Insert("1", "NULL", "H", "N", "1", "A1", "H");
     Insert("2", "NULL", "H", "N", "1", "A2", "H");
     Insert("3", "NULL", "H", "N", "1", "A3", "H");
@@ -441,14 +446,23 @@ TEST_P(ScanTest, RowsThatChangeUnderTheMarkingSendTheOrderBackToBeRead) {
     };
     scanner.Scan(Settings("N", OperatingState::kRunning));
     view.onBetweenOrders = nullptr;
-    EXPECT_EQ(view.lines[1], kDrugsArrivingMarker);
-    EXPECT_EQ(St(2) + St(20), "11");
-    ASSERT_EQ(sink.files.size(), 2u);  // the orders beside it
-    EXPECT_EQ(fileSystem.files.size(), 2u) << "its staged file stayed";  // the two placed
-    scanner.Scan(Settings("N", OperatingState::kRunning));
+    if (c.heldBack) {
+      EXPECT_EQ(view.lines[1], kDrugsArrivingMarker);
+      EXPECT_EQ(St(2) + St(20), "11");
+      ASSERT_EQ(sink.files.size(), 2u);  // the orders beside it
+      EXPECT_EQ(fileSystem.files.size(), 2u) << "its staged file stayed";  // the two placed
+      scanner.Scan(Settings("N", OperatingState::kRunning));
+    }
     ASSERT_EQ(sink.files.size(), 3u);
-    EXPECT_EQ(sink.files[2].text, std::string("|JVPHEAD|H|JVPEND||JVMHEAD|") + c.bag + "|JVMEND|");
-    EXPECT_EQ(St(2) + St(20), "22");
+    EXPECT_EQ(sink.files[c.heldBack ? 2 : 1].text, std::string("|JVPHEAD|H|JVPEND||JVMHEAD|") + c.bag + "|JVMEND|");
+    std::string st;
+    for (int sn : {20, 21, 22}) {
+      Query row(db);
+      row.OpenResult("Select ST from MedicineBAG2 where SN=" + std::to_string(sn));
+      st += row.AtEnd() ? "" : row.ColumnText("ST");
+    }
+    EXPECT_EQ(St(2), "2");
+    EXPECT_EQ(st, c.st);
   }
 }
 
@@ -501,8 +515,8 @@ TEST_P(ScanTest, DrugsLeftBehindAreListedAndToldOnce) {
 }
 
 // Orders beyond one batch of detail reads, in both link modes and both kinds of file: every order
-// packed once with its own drugs, every row marked, a change to one order's rows in the second
-// batch holding only that order.
+// packed once with its own drugs, every row marked, a drug taken out of one order of the second
+// batch after its read holding only that order, packed by the next scan without it.
 TEST_P(ScanTest, ABacklogAcrossBatchesPacksEveryOrderOnceWhole) {
   struct Case {
     const char* family;
@@ -524,8 +538,7 @@ TEST_P(ScanTest, ABacklogAcrossBatchesPacksEveryOrderOnceWhole) {
     Query(db).RunStatement("INSERT INTO MedicineBAG2 VALUES " + rows);
     view.onBetweenOrders = [&] {
       if (view.ordersAnswered == 220)  // order 230's rows were read with its batch, before this
-        Query(db).RunStatement(std::string("INSERT INTO MedicineBAG2 VALUES (900000, 230, 'D', '1', '") + c.family +
-                               "', '1', 'R230', 'late')");
+        Query(db).RunStatement("DELETE FROM MedicineBAG2 where SN=102302");
     };
     view.ordersAnswered = 0;
     scanner.Scan(Settings(c.family, OperatingState::kRunning, c.link));
@@ -544,9 +557,9 @@ TEST_P(ScanTest, ABacklogAcrossBatchesPacksEveryOrderOnceWhole) {
     for (const auto& [dno, count] : bags) EXPECT_EQ(count, 1) << dno;
     const std::string& last = sink.files.back().text;
     if (jvm)
-      EXPECT_EQ(last, "|JVPHEAD|H230|JVPEND||JVMHEAD|d230.1d230.2late|JVMEND|");
+      EXPECT_EQ(last, "|JVPHEAD|H230|JVPEND||JVMHEAD|d230.1|JVMEND|");
     else
-      EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 3) << last;
+      EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << last;
   }
 }
 

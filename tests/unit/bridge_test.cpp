@@ -34,8 +34,8 @@ class ScriptedEngine : public OrderEngine {
     if (results.count(sql)) return std::make_unique<Result>(results[sql]);
     return std::make_unique<Result>(DetailsAsked(sql));
   }
-  // The detail rows a batch read or a count asks for, from `details`: by the order numbers (or
-  // header SNs) in its list, or of the one order a count names.
+  // The detail rows a batch read asks for, from `details`: by the order numbers (or header SNs)
+  // in its list.
   std::vector<Row> DetailsAsked(const std::string& sql) const {
     const bool byDno = sql.find("DNO in (") != std::string::npos;
     const size_t list = sql.find(" in (");
@@ -47,14 +47,7 @@ class ScriptedEngine : public OrderEngine {
           rows.push_back(row);
       return rows;
     }
-    if (sql.find("count(*) AS DETAILS") == std::string::npos) return {};
-    // Once an order's rows are marked, the pending rows under its order number are none; its rows
-    // by SN stay as many.
-    size_t count = 0;
-    const size_t bsn = sql.find("BSN=");
-    if (bsn != std::string::npos)
-      for (const Row& row : details) count += row.at("BSN") == sql.substr(bsn + 4);
-    return {{{"DETAILS", std::to_string(count)}}};
+    return {};
   }
   long Run(const std::string& sql) override {
     log_.push_back("run " + sql);
@@ -145,8 +138,7 @@ class BridgeTest : public testing::Test {
     return "open " + DetailBatchQuery(family, link, "1", dnos);
   }
   static std::vector<std::string> Taking(const std::string& sn, const std::string& dno) {
-    return {"run " + MarkHeaderHandled(sn), "run " + MarkDetailsRead("N", "DNO", "1", dno, sn, {sn + "01"}),
-            "open " + CountDetails("N", "DNO", "1", dno, sn)};
+    return {"run " + MarkHeaderHandled(sn), "run " + MarkDetailsRead("N", "DNO", "1", dno, sn, {sn + "01"})};
   }
   const std::string leftBehind_ = "open " + PendingDetailLinks("N", "DNO", "1");
   size_t Count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }

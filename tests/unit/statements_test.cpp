@@ -39,8 +39,8 @@ TEST(StatementsTest, UpdatesAndQuotes) {
 }
 
 // The statements of a batch and of one order's marking select by the detail query's conditions,
-// so that what is marked and counted is what was read.
-TEST(StatementsTest, BatchReadsMarkingsAndCounts) {
+// so that what is marked is what was read.
+TEST(StatementsTest, BatchReadsAndMarkings) {
   struct Case { const char* link; std::string sql; const char* expected; } cases[] = {
       {"DNO", DetailBatchQuery("N", "DNO", "1", {"A1", "O'B"}),
        "Select * from MedicineBAG2 where ST='1' and flag2='N' AND kind='D' and FLAG3='1' and DNO in ('A1','O''B') "
@@ -52,11 +52,6 @@ TEST(StatementsTest, BatchReadsMarkingsAndCounts) {
        "(51,52)"},
       {"BSN", MarkDetailsRead("2", "BSN", "3", "A1", "5", {"51"}),
        "Update MedicineBAG2 Set ST='2' where KIND='D' and BSN=5 and SN in (51)"},
-      {"DNO", CountDetails("N", "DNO", "1", "A1", "5"),
-       "Select count(*) AS DETAILS from MedicineBAG2 where ST='1' and flag2='N' AND kind='D' and FLAG3='1' and "
-       "DNO='A1'"},
-      {"BSN", CountDetails("N", "BSN", "1", "A1", "5"),
-       "Select count(*) AS DETAILS from MedicineBAG2 where KIND='D' and BSN=5"},
       {"DNO", PendingDetailLinks("N", "DNO", "1"),
        "Select DNO AS LINK, count(*) AS DETAILS from MedicineBAG2 where ST='1' and flag2='N' and kind='D' and "
        "FLAG3='1' group by DNO"},
