@@ -87,11 +87,14 @@ class BridgeTestCase(ProgramTestCase):
         self.wait_for(lambda: self.program.dump()["SpeedButton3"].visible, "the lower panel")
 
     def insert_order(self, sn, family, dno, header, details, link="DNO", machine="1"):
-        self.hospital.insert(sn, "H", family, dno, header, machine=machine)
+        # In one transaction: a scan between the header and its details would take the header
+        # alone, and leave the details pending for good.
+        rows = [dict(sn=sn, kind="H", family=family, dno=dno, data1=header, machine=machine)]
         for i, detail in enumerate(details, 1):
             # Tied to the header by both fields, each test picks which one the program uses.
-            self.hospital.insert(sn + i, "D", family, dno if link == "DNO" else "OTHER", detail, bsn=sn,
-                                 machine=machine)
+            rows.append(dict(sn=sn + i, kind="D", family=family, dno=dno if link == "DNO" else "OTHER", data1=detail,
+                             bsn=sn, machine=machine))
+        self.hospital.insert_together(rows)
 
 
 class Cases:
