@@ -2,10 +2,12 @@
 kept 90 days, and never a reason to hold the bridge up."""
 import datetime
 import os
+import re
+import subprocess
 import time
 
 import test_bridge
-from hospital import SqliteHospital
+from hospital import SqliteHospital, jvm_orders
 from korva import big5, windows_path
 
 
@@ -85,3 +87,68 @@ class LogTest(test_bridge.BridgeTestCase):
         self.assertIn(b"SN=10 DNO=G1", log)
         self.assertIn(b"SN=20 DNO=G2", log)
         self.assertEqual(len(os.listdir(self.export)), 2)
+
+    def test_a_full_log_disk_writes_each_line_once_and_says_what_was_lost(self):
+        """The log's own disk fills while orders go through: the orders are not held up; with
+        room again the line the full disk cut is continued and nothing written is written again;
+        filled once more until the end, one box at the close says how many lines were lost and
+        where."""
+        program = self.install("KORVAvsJVM.exe")
+        folder = program.file("log")
+        os.mkdir(folder)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", folder],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            self.fail("cannot mount a small tmpfs here")
+        self.addCleanup(subprocess.run, ["umount", "-l", folder], stderr=subprocess.DEVNULL)
+        filler = os.path.join(folder, "filler")
+
+        def fill():
+            """Another program's file takes every byte left."""
+            with open(filler, "ab", buffering=0) as f:
+                try:
+                    while True:
+                        f.write(b"x" * 512)
+                except OSError:
+                    pass
+
+        with open(filler, "wb") as f:
+            f.write(b"x" * 12 * 1024)  # a page (4 KB) left for the log: about 25 lines
+
+        def orders(count, first):
+            self.hospital.copy([(first + sn, bsn and first + bsn, kind, st, family, machine, dno, data1)
+                                for sn, bsn, kind, st, family, machine, dno, data1 in jvm_orders(
+                                    count, 1, lambda o: "L%05d" % (first + o), lambda o: "header", lambda o, d: "d")])
+
+        self.program = program
+        program.write_settings("[KORVAvsJVM]\nexportDIR=%s\nKORVASQL=HOSPITAL\nKORVAKIND=tavoDSN\n"
+                               % windows_path(self.export))
+        program.start(env=self.hospital.env())
+        program.click("SpeedButton3")
+        orders(40, 1000)
+        self.wait_for(lambda: self.hospital.pending() == 0, "the orders, the log's disk full", 30)
+        self.wait_for(lambda: program.text("Label7").startswith(big5("日誌無法寫入!")), "the red line")
+        self.assertTrue(program.no_message_box())
+
+        os.remove(filler)  # room again: what was held follows what was written
+        orders(5, 2000)
+        self.wait_for(lambda: self.hospital.pending() == 0, "the orders after")
+        self.wait_for(lambda: not program.text("Label7").startswith(big5("日誌無法寫入!")), "the line green again")
+        lines = self.log_text(program).split(b"\r\n")
+        self.assertEqual(lines[-1], b"")
+        for line in lines[:-1]:  # whole lines, none twice
+            self.assertRegex(line, rb"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} ")
+        self.assertEqual(len(set(lines)), len(lines))
+        for order in list(range(1000, 1040)) + list(range(2000, 2005)):
+            self.assertEqual(sum(b"DNO=L%05d " % order in line for line in lines), 1, order)
+
+        fill()  # full until the end: the close says what never reached the disk
+        orders(40, 3000)  # more lines than the room the day file's last page still has
+        self.wait_for(lambda: self.hospital.pending() == 0, "the last orders")
+        self.wait_tick()
+        program.close()
+        box = program.message_box(15000)
+        self.assertRegex(box["text"], re.escape(big5("日誌有 ")) + rb"\d+" + re.escape(big5(" 行無法寫入, 已遺失: ")
+                         + big5(windows_path(folder)) + b"\r\n"))
+        self.assertIn(big5("請清出此磁碟的空間"), box["text"])
+        program.answer()
+        program.wait_exit()
