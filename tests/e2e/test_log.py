@@ -97,21 +97,8 @@ class LogTest(test_bridge.BridgeTestCase):
         program = self.install("KORVAvsJVM.exe")
         folder = program.file("log")
         os.mkdir(folder)
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", folder],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
-            self.fail("cannot mount a small tmpfs here")
-        self.addCleanup(subprocess.run, ["umount", "-l", folder], stderr=subprocess.DEVNULL)
+        self.small_disk(folder, "16k")
         filler = os.path.join(folder, "filler")
-
-        def fill():
-            """Another program's file takes every byte left."""
-            with open(filler, "ab", buffering=0) as f:
-                try:
-                    while True:
-                        f.write(b"x" * 512)
-                except OSError:
-                    pass
-
         with open(filler, "wb") as f:
             f.write(b"x" * 12 * 1024)  # a page (4 KB) left for the log: about 25 lines
 
@@ -142,7 +129,7 @@ class LogTest(test_bridge.BridgeTestCase):
         for order in list(range(1000, 1040)) + list(range(2000, 2005)):
             self.assertEqual(sum(b"DNO=L%05d " % order in line for line in lines), 1, order)
 
-        fill()  # full until the end: the close says what never reached the disk
+        self.fill_disk(filler)  # full until the end: the close says what never reached the disk
         orders(40, 3000)  # more lines than the room the day file's last page still has
         self.wait_for(lambda: self.hospital.pending() == 0, "the last orders")
         self.wait_tick()
@@ -172,10 +159,7 @@ class NightTest(test_bridge.BridgeTestCase):
     def test_a_night_in_the_log(self):
         small = os.path.join(self.work, "small")
         os.mkdir(small)
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", small],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
-            self.fail("cannot mount a small tmpfs here")
-        self.addCleanup(subprocess.run, ["umount", "-l", small], stderr=subprocess.DEVNULL)
+        self.small_disk(small, "64k")
         self.export = os.path.join(small, "exchange")
         os.mkdir(self.export)
         self.insert_order(1, "N", "N00001", "a good order", ["d"])
@@ -219,12 +203,7 @@ class NightTest(test_bridge.BridgeTestCase):
         self.assertIn(big5("本程式會自己重新連線"), program.message_box()["text"])
         program.answer()
         # The export folder's disk full.
-        with open(os.path.join(small, "filler"), "wb", buffering=0) as f:
-            try:
-                while True:
-                    f.write(b"x" * 1024)
-            except OSError:
-                pass
+        self.fill_disk(os.path.join(small, "filler"))
         self.insert_order(40, "N", "F00040", "disk full", ["%d" % i * 2000 for i in range(6)])
         box = program.message_box(15000)
         self.assertEqual(box["text"], big5("交換檔無法寫入 %s (訂單 DNO=F00040 SN=40): I/O error 112\r\n"
