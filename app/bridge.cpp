@@ -238,8 +238,9 @@ std::string Bridge::ScanFamily() {
     deferred_.clear();
     // The order's exchange file, or the record that must hold it first, could not be written:
     // the box names the file or folder and the order, and says what to do.
-    const bool record = record_.NeedsMending();
+    // (A scan that ended before any order did so mending the record.)
     const bool file = failedOrder_ && failedOrder_->stage == ScanStage::kFile;
+    const bool record = record_.NeedsMending() && (file || !failedOrder_);
     if (settings.state == OperatingState::kRunning) {
       filesBlocked_ = record || file;
       ShowRunning();
