@@ -68,6 +68,9 @@ class StatusView : public BridgeView {
   void SetClearAllEnabled(bool enabled) override { controls_.Enable(kSpeedButton2, enabled); }
 
  private:
+  // The last-check line, red with a note before it while the log cannot be written.
+  void ShowLastCheck();
+
   static constexpr UINT_PTR kTimer1Id = 1;
   // How often a scan lets the window answer, and how often it draws the list so far (a few
   // milliseconds under Wine): often enough to feel immediate, seldom enough to cost little next
@@ -82,6 +85,8 @@ class StatusView : public BridgeView {
   std::function<bool(std::string&)> connectForStart_;
   std::function<std::string()> startRefusal_;
   DailyLog* log_ = nullptr;
+  std::string lastCheck_;
+  bool logFailingShown_ = false;
   std::string machineNumber_;
   std::string exportDir_;
   bool timerRunning_ = false;

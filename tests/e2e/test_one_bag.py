@@ -196,6 +196,7 @@ class OneBagTest(test_bridge.BridgeTestCase):
         program.start(wait_window=False, env=self.hospital.env())
         box = program.message_box(20000)
         self.assertIn(big5(windows_path(program.file("KORVAvsJVM.pending"))), box["text"])
+        self.assertIn(big5("\r\n沒有寫入權限: 請資訊人員給使用者此資料夾的「修改」權限"), box["text"])  # what to do
         program.answer()
         self.program = program
         program.wait_window()
