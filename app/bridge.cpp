@@ -1,6 +1,7 @@
 // Operating states, the poll timer's tick and the clear-all action.
 #include "app/bridge.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/statements.h"
@@ -30,16 +31,16 @@ void Bridge::StartPause(const std::string& cause) {
       }
       // Ticks go on while a box of the connect is open, and one of them may reconnect: what
       // is done afterwards is decided by the state then, never by the state before the box.
-      if (!view_.ConnectForStart()) {
-        log_.Write("連線失敗 (" + cause + ")");
+      if (std::string why; !view_.ConnectForStart(why)) {
+        log_.Write("連線失敗 (" + cause + "): " + why);
         if (state_ == OperatingState::kDisconnected)
-          view_.SetStatusCaption(view_.ServerName().empty() ? "請先設定存取KORVA參數" : "斷線狀態");
+          SetCaption(view_.ServerName().empty() ? "請先設定存取KORVA參數" : "斷線狀態");
         return;
       }
       log_.Write("已連線 (" + cause + ")");
       if (state_ != OperatingState::kDisconnected) return;
       state_ = OperatingState::kPaused;
-      view_.SetStatusCaption("停滯狀態");
+      SetCaption("停滯狀態");
       EnterRunning(cause);
       break;
     case OperatingState::kRunning:
@@ -72,7 +73,7 @@ void Bridge::EnterPaused(const std::string& cause) {
   state_ = OperatingState::kPaused;
   view_.KeepAwake(false);
   log_.Write("狀態 停滯 (" + cause + ")");
-  view_.SetStatusCaption("停滯狀態");
+  SetCaption("停滯狀態");
   view_.SetStartButtonCaption("啟用");
   view_.SetTrayStatusCaption("停滯狀態");
   view_.SetNoteVisible(true);
@@ -82,14 +83,39 @@ void Bridge::EnterPaused(const std::string& cause) {
 void Bridge::EnterRunning(const std::string& cause) {
   state_ = OperatingState::kRunning;
   view_.KeepAwake(true);
-  const std::string caption = "執行狀態 機台:" + view_.MachineNumber();
-  log_.Write("狀態 執行 機台=" + view_.MachineNumber() + " 輸出位置=" + view_.ExportDir() + " (" + cause + ")");
-  view_.SetStatusCaption(caption);
+  runningMachine_ = view_.MachineNumber();
+  filesBlocked_ = false;  // tried again: the next scan says whether files go out
+  log_.Write("狀態 執行 機台=" + runningMachine_ + " 輸出位置=" + view_.ExportDir() + " (" + cause + ")");
+  ShowRunning();
   view_.SetStartButtonCaption("停滯");
-  view_.SetTrayStatusCaption(caption);
   view_.SetNoteVisible(false);
   view_.StartTimer();
   view_.SetLowerPanelVisible(false);
+}
+
+void Bridge::ShowRunning() {
+  if (state_ != OperatingState::kRunning || reconnection_.Active()) return;
+  const std::string machine = view_.MachineNumber();
+  if (machine != runningMachine_) {
+    log_.Write("機台號碼變更: " + runningMachine_ + " -> " + machine + " (掃描改用新機台號碼)");
+    runningMachine_ = machine;
+  }
+  const std::string caption =
+      servedElsewhere_ ? kServedElsewhereCaption : filesBlocked_ ? kNoFilesCaption : "執行狀態 機台:" + machine;
+  if (caption == captionShown_) return;
+  SetCaption(caption);
+  view_.SetTrayStatusCaption(caption);
+}
+
+void Bridge::SetCaption(const std::string& caption) {
+  captionShown_ = caption;
+  view_.SetStatusCaption(caption);
+}
+
+void Bridge::OrderDone(const OrderOutcome& outcome) {
+  log_.Order(outcome);
+  if (outcome.kind == OrderOutcome::Kind::kFailed) failedOrder_ = outcome;
+  view_.OrderDone(outcome);
 }
 
 void Bridge::ShowControls() {
@@ -177,6 +203,8 @@ bool Bridge::ClaimMachine() {
     ShowOnlyLine(error.what());
     throw;
   }
+  servedElsewhere_ = !holder.empty();
+  ShowRunning();
   if (holder.empty()) {
     holderShown_.clear();
     return true;
@@ -201,12 +229,39 @@ std::string Bridge::ScanFamily() {
   settings.exportDir = fileSystem_.Absolute(view_.ExportDir());
   settings.state = state_;
   Scanner::Outcome outcome;
+  stopAsked_ = false;
+  failedOrder_.reset();
+  log_.ScanBegins();
   try {
     outcome = scanner_.Scan(settings);
+  } catch (const std::exception& error) {
+    deferred_.clear();
+    // The order's exchange file, or the record that must hold it first, could not be written:
+    // the box names the file or folder and the order, and says what to do.
+    // (A scan that ended before any order did so mending the record.)
+    const bool file = failedOrder_ && failedOrder_->stage == ScanStage::kFile;
+    const bool record = record_.NeedsMending() && (file || !failedOrder_);
+    if (settings.state == OperatingState::kRunning) {
+      filesBlocked_ = record || file;
+      ShowRunning();
+    }
+    log_.Flush();
+    if (record || file)
+      throw Error(FileFaultBox(error.what(), failedOrder_ ? &*failedOrder_ : nullptr, settings.exportDir, record,
+                               fileSystem_.DirectoryExists(settings.exportDir)));
+    throw;
   } catch (...) {
     deferred_.clear();
     log_.Flush();
     throw;
+  }
+  if (outcome == Scanner::Outcome::kDone) {
+    // Every order pending was seen, unless the scan was asked to end early.
+    if (!stopAsked_) log_.ScanComplete();
+    if (settings.state == OperatingState::kRunning) {
+      filesBlocked_ = record_.NeedsMending();  // another program holds the record
+      ShowRunning();
+    }
   }
   log_.Flush();
   if (outcome == Scanner::Outcome::kDone) return scanner_.Refusal();
@@ -246,7 +301,7 @@ void Bridge::ConnectionLost(const std::string& reason) {
   view_.KeepAwake(false);
   // Said at once, so the window never reads Running while nothing is written, even when the
   // start action below cannot try to reconnect.
-  view_.SetStatusCaption("斷線狀態");
+  SetCaption("斷線狀態");
   StartPause("掃描失敗後重新連線");
 }
 
@@ -285,7 +340,7 @@ void Bridge::ReconnectFailed(const std::string& reason) {
   const int wait = static_cast<int>((reconnection_.NextTryMs() - clock_.SteadyMs() + 999) / 1000);
   const int next = ((now.hour * 60 + now.minute) * 60 + now.second + wait) % (24 * 3600);
   const std::string sep = clock_.TimeSeparator();
-  view_.SetStatusCaption(kReconnectingCaption + Format("%02d%s%02d%s%02d", next / 3600, sep.c_str(), next / 60 % 60,
+  SetCaption(kReconnectingCaption + Format("%02d%s%02d%s%02d", next / 3600, sep.c_str(), next / 60 % 60,
                                                        sep.c_str(), next % 60));
   ShowOnlyLine(reason);
 }
@@ -300,6 +355,34 @@ void Bridge::StopReconnecting(const std::string& cause) {
   view_.KeepAwake(false);
   log_.Write("狀態 斷線 (" + cause + ")");
   log_.Flush();
-  view_.SetStatusCaption("斷線狀態");
+  SetCaption("斷線狀態");
   view_.SetStartButtonCaption("啟用");
+}
+
+std::string FileFaultAdvice(const std::string& error, bool folderExists) {
+  const auto says = [&error](unsigned long code) { return error.find(IoErrorMessage(code)) != std::string::npos; };
+  if (says(112) || says(39) || says(101))
+    return "磁碟已滿: 請清出此磁碟的空間 (刪除不要的檔案), 之後本程式自動補做";
+  if (!folderExists || says(3) || says(53) || says(67) || says(64) || says(59) || says(1231))
+    return "資料夾不存在或網路磁碟未連上: 請檢查資料夾及網路分享, 之後本程式自動補做";
+  if (says(5))
+    return "沒有寫入權限: 請資訊人員給使用者此資料夾的「修改」權限";
+  if (says(32) || says(33))
+    return "檔案被其他程式占用: 請資訊人員檢查防毒或備份程式";
+  return "請資訊人員檢查此資料夾的空間、權限及網路連線";
+}
+
+std::string FileFaultBox(const std::string& error, const OrderOutcome* order, const std::string& exportDir,
+                         bool record, bool folderExists) {
+  const std::string which = order ? " (訂單 DNO=" + order->dno + " SN=" + order->sn + ")" : "";
+  std::string what;
+  if (record) {
+    // The record's own error names the record, and says on its next line that no file goes out
+    // until it is mended: the order goes with the first.
+    what = error;
+    what.insert(std::min(what.find("\r\n"), what.size()), which);
+  } else {
+    what = "交換檔無法寫入 " + exportDir + which + ": " + error;
+  }
+  return what + "\r\n" + FileFaultAdvice(error, folderExists || record);
 }

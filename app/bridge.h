@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ class BridgeView : public ScanView {
   // words that say what to do; "" when it can.
   virtual std::string StartRefusal() = 0;
   // Connect and save as the start button runs it. False when it did not connect: it has told
-  // the user why (or opened the settings for a first installation).
-  virtual bool ConnectForStart() = 0;
+  // the user why (or opened the settings for a first installation), and `why` says it for the log.
+  virtual bool ConnectForStart(std::string& why) = 0;
   // A plain modal message; window events, timer ticks included, go on while it is open.
   virtual void ShowMessage(const std::string& text) = 0;
   virtual bool ErrorBoxOpen() const = 0;
@@ -67,12 +68,32 @@ inline constexpr const char* kServedElsewhereLine = "已由另一個程式服務
 // ("下次" is "next"). Short: the caption's box is about 300 pixels wide at the window's own size,
 // in its large font.
 inline constexpr const char* kReconnectingCaption = "重連中 下次";
+// The status caption, instead of Running, while another running copy serves this machine or
+// export folder, and while no exchange file can be written (the export folder or the record
+// refuses it): the window must never read Running while nothing reaches the machine.
+inline constexpr const char* kServedElsewhereCaption = "另一程式服務中";
+inline constexpr const char* kNoFilesCaption = "無法輸出檔案";
 // The one box of an outage, followed by why the last try failed. It needs no answer.
 inline constexpr const char* kOutageBoxText =
     "與KORVA資料庫的連線中斷。本程式會自己重新連線 (先每5秒一次, 之後漸漸拉長到每60秒一次), "
     "連上後自動繼續執行, 不必按任何按鈕; 按「停滯」則停止重新連線。\r\n原因: ";
 
-class Bridge {
+// What staff or IT can do about a file or folder that could not be written, in a short line: told
+// by what the write failed with (the platform's words for its error code) and whether the folder
+// is there at all.
+std::string FileFaultAdvice(const std::string& error, bool folderExists);
+
+// The box of a scan that ended at a file or folder it could not write (the order's exchange file,
+// the record of orders in flight): what failed, naming the file or folder and the order, and a
+// short last line of what staff or IT can do about it. `error` is what the write failed with.
+// `order` is the order the scan ended at, if it had begun one; `record` says the record failed,
+// not the exchange file; `folderExists` whether the export folder is there.
+std::string FileFaultBox(const std::string& error, const OrderOutcome* order, const std::string& exportDir,
+                         bool record, bool folderExists);
+
+// Whatever the scan tells the window it also tells the log, and the bridge keeps the order a
+// scan ended at, for the box that names it.
+class Bridge : private ScanView {
  public:
   Bridge(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, const FileSystem& fileSystem,
          BridgeView& view, OrderRecord& record, MachineClaims& claims, DailyLog& log)
@@ -83,7 +104,7 @@ class Bridge {
         log_(log),
         record_(record),
         clock_(clock),
-        scanner_(engine, files, clock, view, record) {}
+        scanner_(engine, files, clock, *this, record) {}
 
   OperatingState State() const { return state_; }
   // While Running was lost with the connection and the bridge is trying to come back by itself.
@@ -108,7 +129,10 @@ class Bridge {
   void WhenNoScan(std::function<void()> action);
   bool Scanning() const { return scanner_.Scanning(); }
   // A close or a log-off: the scan under way ends after the order at hand.
-  void StopScan() { scanner_.StopAfterThisOrder(); }
+  void StopScan() {
+    stopAsked_ = true;
+    scanner_.StopAfterThisOrder();
+  }
   void RecordScanStagesIn(const std::string& path) { scanner_.RecordStagesIn(path); }
   void SetDetailSettling(const DetailSettling& settling) { scanner_.SetDetailSettling(settling); }
 
@@ -140,6 +164,19 @@ class Bridge {
   std::string Reconnect();
   void ReconnectFailed(const std::string& reason);
   void StopReconnecting(const std::string& cause);
+  // The status caption and the tray's item while Running, as they now stand: the machine
+  // number the scans use, unless another copy serves the machine or no file can be written.
+  void ShowRunning();
+  void SetCaption(const std::string& caption);
+
+  // What the scan tells the window, passed on; each order's outcome also to the log.
+  void ClearWaitingList() override { view_.ClearWaitingList(); }
+  void AddWaitingLine(const std::string& line) override { view_.AddWaitingLine(line); }
+  void EndWaitingList() override { view_.EndWaitingList(); }
+  void BetweenOrders() override { view_.BetweenOrders(); }
+  void OrderDone(const OrderOutcome& outcome) override;
+  void SetLastCheck(const std::string& text) override { view_.SetLastCheck(text); }
+  void SetClearAllEnabled(bool enabled) override { view_.SetClearAllEnabled(enabled); }
 
   OrderEngine& engine_;
   const FileSystem& fileSystem_;
@@ -153,5 +190,11 @@ class Bridge {
   OperatingState state_ = OperatingState::kDisconnected;
   Reconnection reconnection_;
   bool outageBoxDue_ = false;  // the outage's one box, shown by the first tick with no box open
+  bool stopAsked_ = false;     // the scan under way was asked to end early: it did not see every order
+  std::optional<OrderOutcome> failedOrder_;  // the order the last scan ended at
+  bool servedElsewhere_ = false;  // the last claim found another copy serving the machine
+  bool filesBlocked_ = false;     // the last Running scan could not write a file
+  std::string captionShown_;      // the status caption as the bridge last set it
+  std::string runningMachine_;    // the machine number the Running caption last showed
   std::vector<std::function<void()>> deferred_;  // asked for during the scan under way
 };

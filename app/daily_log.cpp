@@ -1,6 +1,7 @@
 // The daily log's lines and days.
 #include "app/daily_log.h"
 
+#include "base/error.h"
 #include "base/text.h"
 
 int DayNumber(int year, int month, int day) {
@@ -26,14 +27,69 @@ LocalTime DateOfDayNumber(int days) {
   return {year, month, day, 0, 0, 0};
 }
 
+namespace {
+
+// "訂單 SN=<SN> DNO=<DNO> 機台=<machine> ": how every line of an order begins, so that one
+// order's lines are found by its SN or its DNO.
+std::string OrderPrefix(const OrderOutcome& o) {
+  return "訂單 SN=" + o.sn + " DNO=" + o.dno + " 機台=" + o.machineNumber + " ";
+}
+
+// An outcome that repeats, in a few words.
+std::string RepeatWords(const OrderOutcome& o) {
+  switch (o.kind) {
+    case OrderOutcome::Kind::kWaiting:
+      return o.folderAway ? "等候交換檔資料夾" : o.held ? "等候被占用的檔案" : "等候檔名";
+    case OrderOutcome::Kind::kRefused:
+      return o.busy ? "資料被鎖定" : "資料庫拒絕";
+    case OrderOutcome::Kind::kSkipped:
+      return "略過";
+    case OrderOutcome::Kind::kListed:
+      return "斷線中只列出";
+    case OrderOutcome::Kind::kHeld:
+      return "暫不包藥";
+    default:
+      return "失敗";
+  }
+}
+
+std::string Duration(long seconds) {
+  if (seconds < 60) return Format("%ld秒", seconds);
+  if (seconds < 3600) return Format("%ld分%ld秒", seconds / 60, seconds % 60);
+  return Format("%ld時%ld分", seconds / 3600, seconds / 60 % 60);
+}
+
+long SecondsOf(const LocalTime& t) {
+  return ((static_cast<long>(DayNumber(t.year, t.month, t.day)) * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
+}
+
+}  // namespace
+
+bool OutcomeRepeats(const OrderOutcome& o) {
+  switch (o.kind) {
+    case OrderOutcome::Kind::kWaiting:
+    case OrderOutcome::Kind::kRefused:
+    case OrderOutcome::Kind::kSkipped:
+    case OrderOutcome::Kind::kListed:
+    case OrderOutcome::Kind::kFailed:
+    case OrderOutcome::Kind::kHeld:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string OrderOutcomeText(const OrderOutcome& o) {
-  std::string text = "訂單 SN=" + o.sn + " DNO=" + o.dno + " 機台=" + o.machineNumber + " ";
+  std::string text = OrderPrefix(o);
   switch (o.kind) {
     case OrderOutcome::Kind::kMarked:
-      text += o.paused ? "停滯中標記,未輸出檔案" : o.file.empty() ? "已標記,無檔案" : "已輸出並標記 檔案=" + o.file;
+      if (!o.paused)
+        text += o.file.empty() ? "已標記,無檔案" : "已輸出並標記 檔案=" + o.file;
+      else  // its file placed by an earlier Running scan whose marking did not go through
+        text += o.file.empty() ? "停滯中標記,未輸出檔案" : "停滯中標記,檔案先前已交給包藥機 檔案=" + o.file;
       break;
     case OrderOutcome::Kind::kListed:
-      text += "斷線中只列出";
+      text += "斷線中只列出,未標記";
       break;
     case OrderOutcome::Kind::kSkipped:
       text += "略過: " + o.message;
@@ -76,53 +132,120 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
 }
 
 void DailyLog::Write(const std::string& text) {
-  const LocalTime now = clock_.Now();
-  if (waiting_.empty()) waitingDay_ = now;
-  if (waiting_.size() > kMostWaiting) {
-    ++dropped_;  // the folder has refused lines for long: the oldest are kept, the newest lost
+  if (heldBytes_ > kMostHeld) {
+    ++lost_;  // the folder has refused lines for long: the oldest are kept, the newest lost
     return;
   }
+  Append(text);
+  if (!failing_) Deliver();
+}
+
+void DailyLog::Append(const std::string& text) {
+  const LocalTime now = clock_.Now();
   // One line each: a message of several lines keeps its breaks as " / ".
   std::string line = text;
   for (size_t at = 0; (at = line.find("\r\n", at)) != std::string::npos;) line.replace(at, 2, " / ");
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
-  const bool newDay = DayNumber(now.year, now.month, now.day) != DayNumber(waitingDay_.year, waitingDay_.month, waitingDay_.day);
-  if (newDay) Deliver();  // the day before's lines go to the day before's file
-  if (waiting_.empty()) waitingDay_ = now;
-  waiting_ += Format("%04d-%02d-%02d %02d:%02d:%02d.%03d ", now.year, now.month, now.day, now.hour, now.minute,
-                     now.second, now.millisecond) +
-              line + "\r\n";
-  if (!failing_) Deliver();
+  line = Format("%04d-%02d-%02d %02d:%02d:%02d.%03d ", now.year, now.month, now.day, now.hour, now.minute,
+                now.second, now.millisecond) +
+         line + "\r\n";
+  // Each line to the file of its own day, however long it waits in memory.
+  if (held_.empty() || DayNumber(now.year, now.month, now.day) !=
+                           DayNumber(held_.back().day.year, held_.back().day.month, held_.back().day.day))
+    held_.push_back({now, "", 0});
+  held_.back().bytes += line;
+  ++held_.back().lines;
+  heldBytes_ += line.size();
+  ++heldLines_;
 }
 
-void DailyLog::Order(const OrderOutcome& outcome) { Write(OrderOutcomeText(outcome)); }
+void DailyLog::Order(const OrderOutcome& outcome) {
+  const std::string key = OrderPrefix(outcome);
+  const std::string text = OrderOutcomeText(outcome);
+  auto it = repeats_.find(key);
+  if (it != repeats_.end() && it->second.text == text) {
+    // The same as the scan before: counted, not written.
+    if (it->second.seenIn != scan_ || scan_ == 0) ++it->second.scans;
+    it->second.seenIn = scan_;
+    return;
+  }
+  const std::string ended = it != repeats_.end() ? Ended(it->second) : "";
+  if (it != repeats_.end()) repeats_.erase(it);
+  Write(text + ended);
+  if (OutcomeRepeats(outcome)) repeats_[key] = {text, RepeatWords(outcome), clock_.Now(), 1, scan_};
+}
+
+void DailyLog::ScanComplete() {
+  for (auto it = repeats_.begin(); it != repeats_.end();) {
+    if (it->second.seenIn == scan_) {
+      ++it;
+      continue;
+    }
+    Write(it->first + "已不在本機台的待處理訂單中,本程式未再處理" + Ended(it->second));
+    it = repeats_.erase(it);
+  }
+}
+
+std::string DailyLog::Ended(const Repeat& repeat) const {
+  const LocalTime& t = repeat.since;
+  return Format(" (之前%s %d 次掃描, %02d:%02d:%02d 起 %s)", repeat.what.c_str(), repeat.scans, t.hour, t.minute,
+                t.second, Duration(SecondsOf(clock_.Now()) - SecondsOf(t)).c_str());
+}
+
+void DailyLog::Close(const std::string& lastLine) {
+  for (const auto& [prefix, repeat] : repeats_) Write(prefix + "程式結束時仍未處理" + Ended(repeat));
+  repeats_.clear();
+  Write(lastLine);
+  Flush();
+}
 
 void DailyLog::Flush() {
-  if (dropped_ > 0 && !failing_) {
-    const size_t dropped = dropped_;
-    dropped_ = 0;
-    Write(Format("日誌無法寫入期間遺失 %lu 行", static_cast<unsigned long>(dropped)));
-  }
+  // First: removing old days frees room on a disk that is full.
+  RemoveOldDays(clock_.Now());
   Deliver();
   if (failing_) return;
+  if (lost_ > lostTold_) {
+    const size_t lost = lost_ - lostTold_;
+    lostTold_ = lost_;
+    Write(Format("日誌無法寫入期間遺失 %lu 行", static_cast<unsigned long>(lost)));
+    if (failing_) return;
+  }
   try {
     folder_.Flush();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     failing_ = true;
+    why_ = error.what();
   }
-  RemoveOldDays(clock_.Now());
 }
 
 void DailyLog::Deliver() {
-  if (waiting_.empty()) return;
-  try {
-    folder_.Append(waitingDay_, waiting_);
-    waiting_.clear();
-    failing_ = false;
-  } catch (const std::exception&) {
-    failing_ = true;
+  while (!held_.empty()) {
+    Held& batch = held_.front();
+    size_t written = 0;
+    try {
+      written = folder_.Append(batch.day, batch.bytes);
+    } catch (const std::exception& error) {
+      failing_ = true;
+      why_ = error.what();
+      return;
+    }
+    // What was written stays written: only the rest is tried again, continuing a line cut short.
+    size_t linesDone = 0;
+    for (size_t at = 0; at < written; ++at)
+      if (batch.bytes[at] == '\n') ++linesDone;
+    batch.lines -= linesDone;
+    heldLines_ -= linesDone;
+    heldBytes_ -= written;
+    if (written < batch.bytes.size()) {
+      batch.bytes.erase(0, written);
+      failing_ = true;
+      why_ = "磁碟已滿, " + IoErrorMessage(112);
+      return;
+    }
+    held_.pop_front();
   }
+  failing_ = false;
 }
 
 void DailyLog::RemoveOldDays(const LocalTime& today) {

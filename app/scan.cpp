@@ -344,6 +344,8 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   }
   // Paused writes nothing the machine can see: a staged file left by an earlier try goes first.
   if (!running && !record_.Withdraw(sn)) return Waiting(outcome, name, Placement::Kind::kHeld);
+  // What is left of it in the record was placed by an earlier Running scan: the machine has its file.
+  if (!running) outcome.file = record_.FileName(sn);
   return Take(outcome, name, line, running, settings, marking);
 }
 

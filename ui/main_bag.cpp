@@ -113,6 +113,7 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       FormCloseQuery(true);
+      CloseLog(true);
       DestroyWindow(Handle());
       return 0;
     case WM_QUERYENDSESSION:
@@ -126,10 +127,8 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       KeepConsoleAwake(false);
-      core_.Log().Write("程式結束");
-      core_.Log().Flush();
-      App().logEvent = nullptr;
       status_.StopTimer();
+      CloseLog(false);
       tray_.RemoveTrayIcon();
       PostQuitMessage(0);
       return 0;
@@ -185,7 +184,13 @@ void MainBag::FormCreate() {
   platform_.recordFile.UsePath(programDir + RecordFileName(exe.fileName));
   // Read by the first Running scan instead, once the folder lets it be opened.
   if (!writable) return;
-  const OrderRecord::Recovery recovery = core_.Record().Recover();
+  OrderRecord::Recovery recovery;
+  try {
+    recovery = core_.Record().Recover();
+  } catch (const std::exception& error) {
+    // Its box names the record; what to do about it goes on its last line, as for every file.
+    throw Error(std::string(error.what()) + "\r\n" + FileFaultAdvice(error.what(), true));
+  }
   std::string found = Format("訂單紀錄 %s: 進行中 %lu 筆", platform_.recordFile.Name().c_str(), static_cast<unsigned long>(recovery.inFlight));
   for (const std::string& file : recovery.removed) found += " 移除未完成檔=" + file;
   core_.Log().Write(found);
@@ -222,6 +227,20 @@ void MainBag::FormCloseQuery(bool personAsked) {
     else
       core_.Log().Write(text);
   }
+}
+
+void MainBag::CloseLog(bool personAsked) {
+  if (logClosed_) return;
+  logClosed_ = true;
+  status_.StopTimer();  // no scan after the log's last line, also while the box below is open
+  DailyLog& log = core_.Log();
+  log.Close("程式結束");
+  App().logEvent = nullptr;
+  // Lines lost are told once, to whoever closes the program; a log-off has nobody to tell, and
+  // a program folder that takes no write was said at start, with the log in it.
+  if (!personAsked || log.Unwritten() == 0 || !ProgramFolderRefusal().empty()) return;
+  ShowMessageDialog(Format("日誌有 %lu 行無法寫入, 已遺失: %s\r\n(%s) 請清出此磁碟的空間, 或給使用者此資料夾的寫入權限",
+                           static_cast<unsigned long>(log.Unwritten()), log.Where().c_str(), log.Why().c_str()));
 }
 
 std::string MainBag::ProgramFolderRefusal() const {

@@ -34,6 +34,8 @@ class MainBag : public Window {
   // Saves the settings; a save that fails is said (in a box when a person closes, in the log at a
   // log-off) and the close goes on.
   void FormCloseQuery(bool personAsked);
+  // The log's last line; lines that could not be written are told in a box when a person closes.
+  void CloseLog(bool personAsked);
   // Why the bridge may not start: the program's own folder cannot be written. "" when it can.
   std::string ProgramFolderRefusal() const;
   void OnCommand(int id, int code);
@@ -73,9 +75,12 @@ class MainBag : public Window {
   std::string linkField_ = "DNO";
   bool firstActivation_ = false;
   bool closeAfterScan_ = false;
+  bool logClosed_ = false;
   SettingsLock lock_{controls_, platform_.clock};
   StatusView status_{*this, controls_, family_, linkField_,
-                     [this] { return settings_.ConnectAndSave(SettingsBinding::Origin::kStartButton); }};
+                     [this](std::string& why) {
+                       return settings_.ConnectAndSave(SettingsBinding::Origin::kStartButton, &why);
+                     }};
   BridgeCore core_{platform_.clock, platform_.fileSystem, platform_.writer, status_, platform_.recordFile,
                    platform_.claims, platform_.logFolder};
   SettingsBinding settings_{*this, controls_, lock_,

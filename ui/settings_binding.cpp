@@ -60,17 +60,19 @@ int SettingsBinding::LinkModeIndex() const {
   return -1;
 }
 
-bool SettingsBinding::ConnectAndSave(Origin origin) {
+bool SettingsBinding::ConnectAndSave(Origin origin, std::string* why) {
   if (controls_.Text(kEdit1).empty()) {
     // A first installation: the settings can be entered without the service code.
     lock_.Lift();
     controls_.SetText(kLabel5, "請先設定存取KORVA參數");
     controls_.ShowPage(Page::kSettings);
+    if (why) *why = "未設定KORVA SQL資料主機";
     return false;
   }
   try {
     connect_(Connection());
   } catch (const Error& error) {
+    if (why) *why = error.what();
     ShowMessageDialog(error.what());  // nothing saved, the state as it was
     return false;
   }

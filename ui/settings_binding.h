@@ -37,7 +37,7 @@ class SettingsBinding {
   // Connect and save: from "測試連線+儲存", or as the first step of the start button.
   enum class Origin { kTestButton, kStartButton };
   // True when it connected and saved.
-  bool ConnectAndSave(Origin origin);
+  bool ConnectAndSave(Origin origin, std::string* why = nullptr);
 
   // The settings page's notifications; false for a control that is not the page's.
   bool OnCommand(int id, int code);

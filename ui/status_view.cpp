@@ -8,11 +8,17 @@
 void StatusView::ShowMessage(const std::string& text) { ShowMessageDialog(text); }
 
 void StatusView::SetLastCheck(const std::string& text) {
+  lastCheck_ = text;
+  ShowLastCheck();
+}
+
+void StatusView::ShowLastCheck() {
   // The log never holds the bridge up; while it cannot be written, the status page says so in
   // red on the line every scan renews.
   const bool failing = log_ && log_->Failing();
+  logFailingShown_ = failing;
   controls_.SetLastCheckAlert(failing);
-  controls_.SetText(kLabel7, failing ? kLogFailingNote + text : text);
+  controls_.SetText(kLabel7, failing ? kLogFailingNote + lastCheck_ : lastCheck_);
 }
 
 bool StatusView::ErrorBoxOpen() const { return ::ErrorBoxOpen(); }
@@ -40,6 +46,8 @@ void StatusView::ClearWaitingList() {
 }
 
 void StatusView::EndWaitingList() {
+  // A log that failed during the scan (its disk filled) is said now, not a scan later.
+  if (log_ && log_->Failing() != logFailingShown_) ShowLastCheck();
   HWND list = controls_.Get(kListBox1);
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
   // An empty list that stays empty (the bridge idle, every 5 seconds for days) is not drawn again.

@@ -18,7 +18,7 @@ class StatusView : public BridgeView {
  public:
   // `connectForStart` is connect and save as the start button runs it.
   StatusView(const Window& window, MainBagControls& controls, const Family& family, const std::string& linkField,
-             std::function<bool()> connectForStart)
+             std::function<bool(std::string&)> connectForStart)
       : window_(window),
         controls_(controls),
         family_(family),
@@ -47,7 +47,7 @@ class StatusView : public BridgeView {
   std::string StartRefusal() override { return startRefusal_ ? startRefusal_() : ""; }
   // Asked before every start from Disconnected.
   void RefuseStartWhen(std::function<std::string()> refusal) { startRefusal_ = std::move(refusal); }
-  bool ConnectForStart() override { return connectForStart_(); }
+  bool ConnectForStart(std::string& why) override { return connectForStart_(why); }
   void ShowMessage(const std::string& text) override;
   bool ErrorBoxOpen() const override;
   void SetStatusCaption(const std::string& text) override { controls_.SetText(kLabel5, text); }
@@ -63,14 +63,14 @@ class StatusView : public BridgeView {
   void EndWaitingList() override;
   void BetweenOrders() override;
   void SetLastCheck(const std::string& text) override;
-  void OrderDone(const OrderOutcome& outcome) override {
-    if (log_) log_->Order(outcome);
-  }
-  // Where each order's outcome is kept, and whose failure the last-check line shows in red.
+  // Whose failure the last-check line shows in red.
   void LogTo(DailyLog& log) { log_ = &log; }
   void SetClearAllEnabled(bool enabled) override { controls_.Enable(kSpeedButton2, enabled); }
 
  private:
+  // The last-check line, red with a note before it while the log cannot be written.
+  void ShowLastCheck();
+
   static constexpr UINT_PTR kTimer1Id = 1;
   // How often a scan lets the window answer, and how often it draws the list so far (a few
   // milliseconds under Wine): often enough to feel immediate, seldom enough to cost little next
@@ -82,9 +82,11 @@ class StatusView : public BridgeView {
   MainBagControls& controls_;
   const Family& family_;
   const std::string& linkField_;
-  std::function<bool()> connectForStart_;
+  std::function<bool(std::string&)> connectForStart_;
   std::function<std::string()> startRefusal_;
   DailyLog* log_ = nullptr;
+  std::string lastCheck_;
+  bool logFailingShown_ = false;
   std::string machineNumber_;
   std::string exportDir_;
   bool timerRunning_ = false;

@@ -31,10 +31,10 @@ std::string Win32LogFolder::NameOf(const LocalTime& day) const {
   return Format("%s-%04d%02d%02d.log", prefix_.c_str(), day.year, day.month, day.day);
 }
 
-void Win32LogFolder::Append(const LocalTime& day, const std::string& bytes) {
+size_t Win32LogFolder::Append(const LocalTime& day, const std::string& bytes) {
   if (folder_.empty()) throw Error("The log has no folder yet");
   const std::string name = NameOf(day);
-  std::string lineEnd;  // of a line cut short before
+  std::string lineEnd;  // of a line cut short before, by an earlier run
   if (!file_ || name != openName_) {
     file_.reset();
     CreateDirectoryA(folder_.c_str(), nullptr);  // there already, or the open below says why not
@@ -44,21 +44,25 @@ void Win32LogFolder::Append(const LocalTime& day, const std::string& bytes) {
     UniqueFile file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) throw IoError(GetLastError());
-    lineEnd = LineEndMissing(path);
+    // A line this run cut is continued by what comes now; one an earlier run left cut is ended.
+    if (name != cutName_) lineEnd = LineEndMissing(path);
     file_ = std::move(file);
     openName_ = name;
   }
   // One write: under Wine each costs a trip to the Wine server.
   const std::string text = lineEnd.empty() ? bytes : lineEnd + bytes;
   DWORD written = 0;
-  if (!WriteFile(file_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-      written != text.size()) {
-    // A line cut at a full disk: the file is opened again for the next try, which ends the cut
-    // line and writes the lines kept in memory whole after it.
-    const DWORD code = written != text.size() && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
+  const BOOL wrote = WriteFile(file_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  // A full disk: Windows fails the write with 112, perhaps after a part of it; Wine returns a
+  // short count. Either way what was written stays, and the caller goes on from there.
+  const DWORD code = wrote ? NO_ERROR : GetLastError();
+  const size_t done = written > lineEnd.size() ? written - lineEnd.size() : 0;
+  if (!wrote && written == 0 && code != ERROR_DISK_FULL && code != ERROR_HANDLE_DISK_FULL) {
     file_.reset();
-    throw IoError(code ? code : ERROR_DISK_FULL);
+    throw IoError(code);
   }
+  cutName_ = done < bytes.size() ? name : "";
+  return done;
 }
 
 void Win32LogFolder::Flush() {

@@ -14,11 +14,13 @@ class Win32LogFolder : public LogFolder {
     folder_ = folder;
     prefix_ = prefix;
     file_.reset();
+    cutName_.clear();
   }
 
-  void Append(const LocalTime& day, const std::string& bytes) override;
+  size_t Append(const LocalTime& day, const std::string& bytes) override;
   void Flush() override;
   void RemoveBefore(const LocalTime& first) override;
+  std::string Where() const override { return folder_; }
 
  private:
   std::string NameOf(const LocalTime& day) const;
@@ -27,4 +29,7 @@ class Win32LogFolder : public LogFolder {
   std::string prefix_;
   std::string openName_;
   UniqueFile file_;
+  // The file whose last line this run cut short at a full disk: its rest comes next, and must
+  // not be put on a line of its own.
+  std::string cutName_;
 };

@@ -141,9 +141,25 @@ class SqliteHospital(Hospital):
             db.close()
 
     def insert(self, sn, kind, family, dno, data1, bsn=None, machine="1", st="1"):
+        self.insert_together([dict(sn=sn, kind=kind, family=family, dno=dno, data1=data1, bsn=bsn, machine=machine,
+                                   st=st)])
+
+    def insert_together(self, rows):
+        """Rows given as insert()'s arguments, in one transaction: an order's header and its
+        details appear together, as the hospital's system writes them."""
         # Texts are bound as bytes and cast to TEXT, which stores every Big5 byte untouched.
-        self._execute("INSERT INTO MedicineBAG2 VALUES (?, ?, ?, ?, ?, ?, CAST(? AS TEXT), CAST(? AS TEXT))",
-                      (sn, bsn, kind, st, family, machine, big5(dno), big5(data1)))
+        sql = "INSERT INTO MedicineBAG2 VALUES (?, ?, ?, ?, ?, ?, CAST(? AS TEXT), CAST(? AS TEXT))"
+        values = [(r["sn"], r.get("bsn"), r["kind"], r.get("st", "1"), r["family"], r.get("machine", "1"),
+                   big5(r["dno"]), big5(r["data1"])) for r in rows]
+        if self._holder is not None:
+            self._holder.executemany(sql, values)
+            return
+        db = sqlite3.connect(self.path, timeout=30)
+        try:
+            db.executemany(sql, values)
+            db.commit()
+        finally:
+            db.close()
 
 
 class PostgresHospital(Hospital):
@@ -182,14 +198,21 @@ class PostgresHospital(Hospital):
         return out.rstrip(b"\n") if out else None
 
     def insert(self, sn, kind, family, dno, data1, bsn=None, machine="1", st="1"):
+        self.insert_together([dict(sn=sn, kind=kind, family=family, dno=dno, data1=data1, bsn=bsn, machine=machine,
+                                   st=st)])
+
+    def insert_together(self, rows):
+        """Rows given as insert()'s arguments, in one transaction: an order's header and its
+        details appear together, as the hospital's system writes them."""
         def literal(v):
             if v is None:
                 return b"NULL"
             if isinstance(v, int):
                 return str(v).encode()
             return b"'" + big5(v).replace(b"'", b"''") + b"'"
-        self._psql(b"INSERT INTO MedicineBAG2 VALUES (" + b", ".join(
-            literal(v) for v in (sn, bsn, kind, st, family, machine, dno, data1)) + b");\n")
+        self._psql(b"BEGIN;\n" + b"".join(b"INSERT INTO MedicineBAG2 VALUES (" + b", ".join(
+            literal(v) for v in (r["sn"], r.get("bsn"), r["kind"], r.get("st", "1"), r["family"], r.get("machine", "1"),
+                                 r["dno"], r["data1"])) + b");\n" for r in rows) + b"COMMIT;\n")
 
     def copy(self, rows):
         """Many rows at once, as (SN, BSN, KIND, ST, flag2, FLAG3, DNO, DATA1) tuples of plain

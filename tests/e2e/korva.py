@@ -286,6 +286,24 @@ class ProgramTestCase(unittest.TestCase):
                 self.fail("gave up waiting for " + what)
             time.sleep(0.2)
 
+    def small_disk(self, folder, size):
+        """A disk of `size` (tmpfs: "16k", "64k") mounted on the existing `folder` until the test
+        ends: a full disk made real (the tests run as root)."""
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
+            self.fail("cannot mount a small tmpfs here")
+        self.addCleanup(subprocess.run, ["umount", "-l", folder], stderr=subprocess.DEVNULL)
+
+    @staticmethod
+    def fill_disk(path):
+        """Another program's file at `path` takes every byte its disk has left."""
+        with open(path, "ab", buffering=0) as f:
+            try:
+                while True:
+                    f.write(b"x" * 512)
+            except OSError:
+                pass
+
     def install(self, name, folder=None):
         program = Program(name, folder)
         self.programs.append(program)

@@ -87,11 +87,14 @@ class BridgeTestCase(ProgramTestCase):
         self.wait_for(lambda: self.program.dump()["SpeedButton3"].visible, "the lower panel")
 
     def insert_order(self, sn, family, dno, header, details, link="DNO", machine="1"):
-        self.hospital.insert(sn, "H", family, dno, header, machine=machine)
+        # In one transaction: a scan between the header and its details would take the header
+        # alone, and leave the details pending for good.
+        rows = [dict(sn=sn, kind="H", family=family, dno=dno, data1=header, machine=machine)]
         for i, detail in enumerate(details, 1):
             # Tied to the header by both fields, each test picks which one the program uses.
-            self.hospital.insert(sn + i, "D", family, dno if link == "DNO" else "OTHER", detail, bsn=sn,
-                                 machine=machine)
+            rows.append(dict(sn=sn + i, kind="D", family=family, dno=dno if link == "DNO" else "OTHER", data1=detail,
+                             bsn=sn, machine=machine))
+        self.hospital.insert_together(rows)
 
 
 class Cases:
@@ -216,16 +219,22 @@ class SqliteBridgeTest(Cases, BridgeTestCase):
         os.rename(self.export, self.export + ".away")  # the share went away
         self.insert_order(1, "N", "A1", JVM_HEADER, DETAILS)
         box = program.message_box(3 * TICK * 1000)
-        self.assertEqual(box["text"], b"Invalid filename.")  # code 3: the path is not found
+        # The folder and the order named, what was wrong (code 3: the path is not found), and
+        # what to do.
+        self.assertEqual(box["text"], big5("交換檔無法寫入 %s (訂單 DNO=A1 SN=1): Invalid filename\r\n"
+                                           "資料夾不存在或網路磁碟未連上: 請檢查資料夾及網路分享, 之後本程式自動補做."
+                                           % windows_path(self.export)))
         self.assertEqual(box["icon"], b"stop")
         self.wait_tick()
         self.assertEqual(Driver.run("boxes").stdout.strip(), b"1")
         self.assertEqual(self.hospital.st(1), b"1")
+        self.assertEqual(program.text("Label5"), big5("無法輸出檔案"))  # not Running while nothing goes out
 
         os.rename(self.export + ".away", self.export)
         program.answer()
         self.wait_for(lambda: self.hospital.st(1) == b"2", "the order")
         self.assertEqual([self.read(f) for f in self.files("A1")], [golden("jvm_with_details.txt")])
+        self.wait_for(lambda: program.text("Label5") == big5("執行狀態 機台:1"), "Running again")
 
     def test_a_full_disk_leaves_no_half_file_and_the_order_pending(self):
         # A 16 KB disk for an order of about 24 KB: the write runs short, as on a full disk.
@@ -242,7 +251,9 @@ class SqliteBridgeTest(Cases, BridgeTestCase):
         program = self.start_running()
 
         box = program.message_box(3 * TICK * 1000)
-        self.assertEqual(box["text"], b"I/O error 112.")
+        self.assertEqual(box["text"], big5("交換檔無法寫入 %s (訂單 DNO=A1 SN=1): I/O error 112\r\n"
+                                           "磁碟已滿: 請清出此磁碟的空間 (刪除不要的檔案), 之後本程式自動補做."
+                                           % windows_path(self.export)))
         self.assertEqual(os.listdir(self.export), [])  # the part written is gone again
         self.assertEqual(self.hospital.st(1), b"1")
 

@@ -10,12 +10,13 @@ repeats (1 by default; the reliability run uses 60), KORVA_FOLDER_AWAY_SECONDS h
 export folder is gone (20 by default; the reliability run uses 180)."""
 import os
 import random
+import re
 import subprocess
 import time
 
 import test_bridge
 from hospital import PostgresHospital, SqliteHospital, jvm_orders
-from korva import big5, driver
+from korva import big5, driver, windows_path
 
 ORDERS = 2000
 DETAILS = 2
@@ -169,7 +170,11 @@ class FaultTest(test_bridge.BridgeTestCase):
             sn += 2
             time.sleep(2)
         self.assertEqual(driver("boxes").strip(), b"1")
-        self.assertEqual(program.message_box()["icon"], b"stop")
+        box = program.message_box()
+        self.assertEqual(box["icon"], b"stop")
+        # The folder and the order it stopped at, and what to do.
+        self.assertRegex(box["text"], re.escape(big5("交換檔無法寫入 %s (訂單 DNO=F" % windows_path(self.export)))
+                         + rb"\d{5} SN=\d+\): .*\r\n" + re.escape(big5("資料夾不存在或網路磁碟未連上")))
         os.rename(away, self.export)
         program.answer()
         self.wait_for(lambda: self.hospital.pending() == 0, "every order", 60)
@@ -201,6 +206,14 @@ class FaultTest(test_bridge.BridgeTestCase):
         program.answer()
         self.wait_for(lambda: self.hospital.pending() == 0, "every order", 60)
         self.assertEqual(len(os.listdir(self.export)), order + 1)
+        # The refused order in the log: when its refusal began, and when it was marked, with how
+        # many scans it waited; not a line every 5 seconds.
+        self.wait_for(lambda: big5("SN=1 DNO=A00000 機台=1 已輸出並標記") in program.log_text(), "the log")
+        lines = [line for line in program.log_text().split(b"\r\n") if b" SN=1 DNO=A00000 " in line]
+        self.assertEqual(len(lines), 2, lines)
+        self.assertIn(big5("資料庫拒絕,待下次"), lines[0])
+        self.assertRegex(lines[1], re.escape(big5("(之前資料庫拒絕 ")) + rb"\d+ " + re.escape(big5("次掃描, "))
+                         + rb"\d\d:\d\d:\d\d " + re.escape(big5("起 ")))
         print("\n%d orders in %.1f min; resident memory %d kB at the start, %d kB at the end, %d kB at most" % (
             order, UNATTENDED_MINUTES, memory[0], memory[-1], max(memory)))
         # Flat: a leak of even a few hundred bytes a scan would show over an hour.

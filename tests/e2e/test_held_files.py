@@ -96,19 +96,23 @@ class HeldFileTest(test_bridge.BridgeTestCase):
         order_rows = 1 + test_faults.DETAILS
         # Every other order goes through while the held one waits, scan after scan.
         self.wait_for(lambda: self.hospital.pending() == order_rows, "the orders behind it", 60)
-        self.wait_for(lambda: len(self.log_lines(program, sn)) >= 2, "a second scan", 30)
+        self.wait_tick()
+        self.wait_tick()
         self.assertEqual(self.hospital.st(sn), b"1")
+        # Its wait is written once, when it began, not again by every scan that tries it.
+        self.assertEqual(len(self.log_lines(program, sn)), 1)
         # (Read as the list stands between scans: each scan lists it anew, this order after its tries.)
         self.wait_for(lambda: HELD_MARKER in [line[-len(HELD_MARKER):] for line in self.waiting_list()],
                       "the order listed as held")
         self.assertEqual(len(glob.glob(os.path.join(self.export, ".KORVA-%d-*.part" % sn))), 1)
         self.assertTrue(program.no_message_box())
-        # ... all of them in the scan that found it held first: each one's line before the
-        # held order's second.
-        log = self.log(program)
-        before = log[:log.index(self.log_lines(program, sn)[1])]
-        self.assertEqual(sum(big5("已輸出並標記") in line for line in before), ORDERS - 1)
-
         open(release, "wb").close()
         self.wait_for(lambda: self.hospital.pending() == 0, "the held order", 30)
         self.assert_marked_once_without_a_box(program, sn)
+        # ... all of them while it waited: each one's line before the line that ends its wait,
+        # which says how many scans that was.
+        log = self.log(program)
+        last = self.log_lines(program, sn)[-1]
+        before = log[:log.index(last)]
+        self.assertEqual(sum(big5("已輸出並標記") in line for line in before), ORDERS - 1)
+        self.assertRegex(last, re.escape(big5("(之前等候被占用的檔案 ")) + rb"\d+ " + re.escape(big5("次掃描")))

@@ -7,6 +7,7 @@ KORVA_KILLS sets how many times each long scan is killed (3 by default; the reli
 uses 20)."""
 import os
 import random
+import re
 import shutil
 import subprocess
 import tempfile
@@ -165,6 +166,8 @@ class OneBagTest(test_bridge.BridgeTestCase):
         self.hospital.copy(pending_rows(60, first=5))
         box = program.message_box(30000)
         self.assertIn(big5(windows_path(program.file("KORVAvsJVM.pending"))), box["text"])
+        self.assertRegex(box["text"], re.escape(big5("(訂單 DNO=K")) + rb"\d{5} SN=\d+\)\r\n")  # the order at hand
+        self.assertIn(big5("磁碟已滿: 請清出此磁碟的空間"), box["text"])
         self.assertEqual(box["icon"], b"stop")
         self.assertLess(len(os.listdir(self.export)), 65, "the disk never filled")
         # Each tick writes the record anew before any further order; what that frees lets a few
@@ -193,6 +196,7 @@ class OneBagTest(test_bridge.BridgeTestCase):
         program.start(wait_window=False, env=self.hospital.env())
         box = program.message_box(20000)
         self.assertIn(big5(windows_path(program.file("KORVAvsJVM.pending"))), box["text"])
+        self.assertIn(big5("\r\n沒有寫入權限: 請資訊人員給使用者此資料夾的「修改」權限"), box["text"])  # what to do
         program.answer()
         self.program = program
         program.wait_window()
@@ -220,6 +224,7 @@ class OneBagTest(test_bridge.BridgeTestCase):
         second.click("SpeedButton3")
         box = second.message_box(15000)
         self.assertIn(big5(windows_path(first.path)), box["text"])
+        self.assertEqual(second.text("Label5"), big5("另一程式服務中"))  # not Running: it writes nothing
         self.hospital.copy(pending_rows(50))
         self.wait_for(lambda: self.hospital.pending() == 0, "the orders", 30)
         second.answer()

@@ -23,10 +23,13 @@ class FakeView : public BridgeView {
   std::string ServerName() const override { return server; }
 
   std::string StartRefusal() override { return startRefusal; }
-  bool ConnectForStart() override {
+  bool ConnectForStart(std::string& why) override {
     log.push_back("connect");
     if (onConnect) onConnect();  // what happens while its box is open
-    if (!connects) log.push_back("message connection failed");
+    if (!connects) {
+      log.push_back("message connection failed");
+      why = "connection failed";
+    }
     return connects;
   }
   void ShowMessage(const std::string& text) override { log.push_back("message " + text); }

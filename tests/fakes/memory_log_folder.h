@@ -1,7 +1,8 @@
-// The log's day files kept in memory, by day; can refuse appends as a full or read-only disk
-// does.
+// The log's day files kept in memory, by day; can refuse appends as a read-only disk does, or
+// take only so many bytes more, as a full one does.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -9,15 +10,26 @@
 #include "base/error.h"
 
 struct MemoryLogFolder : LogFolder {
-  void Append(const LocalTime& day, const std::string& bytes) override {
+  size_t Append(const LocalTime& day, const std::string& bytes) override {
     if (refuse) throw Error("File access denied");
-    days[DayNumber(day.year, day.month, day.day)] += bytes;
+    const size_t taken = std::min(room, bytes.size());
+    room -= taken;
+    days[DayNumber(day.year, day.month, day.day)] += bytes.substr(0, taken);
+    return taken;
   }
   void Flush() override { ++flushes; }
   void RemoveBefore(const LocalTime& first) override {
     const int firstDay = DayNumber(first.year, first.month, first.day);
-    for (auto it = days.begin(); it != days.end();) it = it->first < firstDay ? days.erase(it) : std::next(it);
+    for (auto it = days.begin(); it != days.end();) {
+      if (it->first >= firstDay) {
+        ++it;
+        continue;
+      }
+      room += it->second.size();  // what an old day took is free again
+      it = days.erase(it);
+    }
   }
+  std::string Where() const override { return "C:\\KORVA\\log"; }
   // Everything written, every day together.
   std::string All() const {
     std::string text;
@@ -27,5 +39,6 @@ struct MemoryLogFolder : LogFolder {
 
   std::map<int, std::string> days;  // by day number
   bool refuse = false;
+  size_t room = std::string::npos;  // bytes the disk still takes
   int flushes = 0;
 };

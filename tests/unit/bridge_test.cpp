@@ -980,3 +980,105 @@ TEST_F(BetweenOrdersTest, AClearAllWaitsForTheScanToStopThenRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status caption while Running says what the scans do: the machine number they use, taken
+// over from the box at the next scan; another copy serving the machine; no file reaching it.
+TEST_F(BridgeTest, TheRunningCaptionSaysWhatTheScansDo) {
+  ToRunning();
+  struct Step {
+    const char* machine;
+    const char* holder;  // another copy's path, or ""
+    bool fileFails;
+    const char* caption;
+  } steps[] = {
+      {"2", "", false, "執行狀態 機台:2"},                     // 1: the machine number changed
+      {"2", "C:\\KORVA2\\KORVAvsJVM.exe", false, kServedElsewhereCaption},  // 2
+      {"2", "", false, "執行狀態 機台:2"},                     // 3: the other copy ended
+      {"2", "", true, kNoFilesCaption},                        // 4: the export folder refuses the file
+      {"2", "", false, "執行狀態 機台:2"},                     // 5: and takes it again
+  };
+  for (const Step& step : steps) {
+    window.machine = step.machine;
+    claims.holder = step.holder;
+    AddPendingOrder("7", "A7");
+    engine.results[HeaderQuery("N", "2")] = engine.results[HeaderQuery("N", "1")];
+    engine.results[DetailQuery("N", "DNO", "2", "A7", "7")] = {{{"DATA1", "d"}}};
+    files.failNext = step.fileFails;
+    try {
+      bridge.Tick();
+    } catch (const Error&) {
+      EXPECT_TRUE(step.fileFails) << step.caption;
+    }
+    EXPECT_EQ(window.statusCaption, step.caption);
+    EXPECT_EQ(window.trayCaption, step.caption);
+    engine.results.clear();
+  }
+  EXPECT_NE(logFolder.All().find("機台號碼變更: 1 -> 2"), std::string::npos);
+}
+
+// A box about a file names the folder and the order, and says on its last line what to do.
+TEST_F(BridgeTest, AFileThatCannotBeWrittenIsNamedWithItsOrderAndWhatToDo) {
+  ToRunning();
+  AddPendingOrder("7", "A7");
+  files.failNext = true;  // the disk is full
+  try {
+    bridge.Tick();
+    FAIL() << "a file not written is an error box";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "交換檔無法寫入 c:\\mps\\ocsdata (訂單 DNO=A7 SN=7): I/O error 112\r\n"
+              "磁碟已滿: 請清出此磁碟的空間 (刪除不要的檔案), 之後本程式自動補做");
+  }
+  struct Case {
+    const char* error;
+    bool folderExists;
+    const char* advice;
+  } cases[] = {
+      {"File access denied", true, "沒有寫入權限: 請資訊人員給使用者此資料夾的「修改」權限"},
+      {"Invalid filename", false, "資料夾不存在或網路磁碟未連上: 請檢查資料夾及網路分享, 之後本程式自動補做"},
+      {"I/O error 53", true, "資料夾不存在或網路磁碟未連上: 請檢查資料夾及網路分享, 之後本程式自動補做"},
+      {"Sharing violation", true, "檔案被其他程式占用: 請資訊人員檢查防毒或備份程式"},
+      {"I/O error 1117", true, "請資訊人員檢查此資料夾的空間、權限及網路連線"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileFaultAdvice(c.error, c.folderExists), c.advice) << c.error;
+  // The record's own text names the record: the order goes with its first line.
+  OrderOutcome order{OrderOutcome::Kind::kFailed, "7", "A7", "1"};
+  EXPECT_EQ(FileFaultBox("無法寫入訂單紀錄檔 C:\\K\\KORVAvsJVM.pending: Disk full\r\n修復前不輸出任何交換檔", &order,
+                         "c:\\out", true, true),
+            "無法寫入訂單紀錄檔 C:\\K\\KORVAvsJVM.pending: Disk full (訂單 DNO=A7 SN=7)\r\n修復前不輸出任何交換檔\r\n"
+            "磁碟已滿: 請清出此磁碟的空間 (刪除不要的檔案), 之後本程式自動補做");
+}
+
+// An order refused for 30 scans, then marked: two lines in the log, the second saying how long
+// it waited. A connect that fails says why.
+TEST_F(BridgeTest, ARefusedOrderIsLoggedWhenRefusedAndWhenMarkedWithHowLongItWaited) {
+  ToRunning();
+  AddPendingOrder("7", "A7");
+  engine.refused = {MarkHeaderHandled("7")};
+  window.errorBoxOpen = true;  // the first box stays open all night
+  for (int scan = 0; scan < 30; ++scan) {
+    bridge.Tick();
+    clock.Advance(5);
+  }
+  engine.refused.clear();
+  bridge.Tick();
+  std::vector<std::string> lines;
+  const std::string all = logFolder.All();
+  for (size_t at = 0; (at = all.find("訂單 SN=7 ", at)) != std::string::npos; ++at)
+    lines.push_back(all.substr(at, all.find("\r\n", at) - at));
+  ASSERT_EQ(lines.size(), 2u) << all;
+  EXPECT_EQ(lines[0].find("訂單 SN=7 DNO=A7 機台=1 資料庫拒絕,待下次"), 0u);
+  EXPECT_EQ(lines[1].find("訂單 SN=7 DNO=A7 機台=1 已輸出並標記"), 0u);
+  EXPECT_NE(lines[1].find("(之前資料庫拒絕 30 次掃描, 14:03:09 起 2分30秒)"), std::string::npos);
+
+  bridge.StartPause();  // Paused
+  engine.openError = "server gone";
+  window.connects = false;
+  window.errorBoxOpen = false;
+  bridge.Tick();
+  EXPECT_NE(logFolder.All().find("連線失敗 (掃描失敗後重新連線): connection failed"), std::string::npos);
+}
+
+}  // namespace

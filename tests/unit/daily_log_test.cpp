@@ -8,11 +8,15 @@
 
 namespace {
 
-TEST(DailyLogTest, OneLinePerEventWithTheTimeToTheMillisecond) {
+class DailyLogTest : public testing::Test {
+ protected:
   MemoryLogFolder folder;
   FakeClock clock;
+  DailyLog log{folder, clock};
+};
+
+TEST_F(DailyLogTest, OneLinePerEventWithTheTimeToTheMillisecond) {
   clock.time = {2026, 12, 13, 3, 4, 5, 67};
-  DailyLog log(folder, clock);
   log.Write("已連線");
   log.Write("I/O error 112.\r\n修復前不輸出任何交換檔");  // a box's text of two lines
   OrderOutcome written{OrderOutcome::Kind::kMarked, "41", "A1", "1", "Z:\\out\\A1_030405.txt"};
@@ -26,13 +30,10 @@ TEST(DailyLogTest, OneLinePerEventWithTheTimeToTheMillisecond) {
   EXPECT_EQ(folder.flushes, 1);
 }
 
-TEST(DailyLogTest, EachDayItsFileAndNinetyDaysKept) {
-  MemoryLogFolder folder;
-  FakeClock clock;
+TEST_F(DailyLogTest, EachDayItsFileAndNinetyDaysKept) {
   for (int day : {1, 2, 3}) folder.days[DayNumber(2026, 9, day)] = "old\r\n";  // 2026-09-15 is 90 days back
   folder.days[DayNumber(2026, 9, 15)] = "kept\r\n";
   clock.time = {2026, 12, 13, 23, 59, 59, 999};
-  DailyLog log(folder, clock);
   log.Write("last of the day");
   log.Flush();  // the first flush removes what is too old
   EXPECT_EQ(folder.days.count(DayNumber(2026, 9, 3)), 0u);
@@ -47,10 +48,7 @@ TEST(DailyLogTest, EachDayItsFileAndNinetyDaysKept) {
   EXPECT_EQ(DayNumber(2026, 3, 1) - DayNumber(2026, 2, 28), 1);
 }
 
-TEST(DailyLogTest, AFolderThatRefusesTheLogHoldsNothingUpAndLosesNothing) {
-  MemoryLogFolder folder;
-  FakeClock clock;
-  DailyLog log(folder, clock);
+TEST_F(DailyLogTest, AFolderThatRefusesTheLogHoldsNothingUpAndLosesNothing) {
   folder.refuse = true;
   log.Write("one");
   log.Write("two");
@@ -63,13 +61,104 @@ TEST(DailyLogTest, AFolderThatRefusesTheLogHoldsNothingUpAndLosesNothing) {
   EXPECT_EQ(folder.All(), "2022-01-21 14:03:09.000 one\r\n2022-01-21 14:03:09.000 two\r\n");
 }
 
-TEST(DailyLogTest, WhatBecameOfAnOrder) {
+// The log's own faults: a disk that fills in the middle of a line, lines held across midnight
+// while the folder refuses them, a full disk whose old days are the room it needs, and the end of
+// the program with lines never written.
+TEST_F(DailyLogTest, AShortWriteIsContinuedNeverSentAgain) {
+  const std::string one = "2022-01-21 14:03:09.000 one\r\n";
+  folder.room = one.size() + 10;  // the disk fills in the middle of the second line
+  log.Write("one");
+  log.Write("two");
+  log.Write("three");
+  log.Flush();
+  EXPECT_TRUE(log.Failing());
+  EXPECT_EQ(log.Unwritten(), 2u);  // the line cut short, and the one after it
+  EXPECT_EQ(folder.All(), one + "2022-01-21");
+  folder.room = std::string::npos;  // room again
+  log.Flush();
+  EXPECT_FALSE(log.Failing());
+  EXPECT_EQ(log.Unwritten(), 0u);
+  EXPECT_EQ(folder.All(), one + "2022-01-21 14:03:09.000 two\r\n2022-01-21 14:03:09.000 three\r\n");
+}
+
+TEST_F(DailyLogTest, LinesHeldOverMidnightGoToTheDayTheyHappened) {
+  folder.refuse = true;
+  clock.time = {2026, 12, 13, 23, 59, 59, 900};
+  log.Write("before midnight");
+  clock.time = {2026, 12, 14, 0, 0, 0, 100};
+  log.Write("after midnight");
+  log.Flush();
+  EXPECT_EQ(log.Unwritten(), 2u);
+  folder.refuse = false;
+  log.Flush();
+  EXPECT_EQ(folder.days[DayNumber(2026, 12, 13)], "2026-12-13 23:59:59.900 before midnight\r\n");
+  EXPECT_EQ(folder.days[DayNumber(2026, 12, 14)], "2026-12-14 00:00:00.100 after midnight\r\n");
+}
+
+TEST_F(DailyLogTest, OldDaysAreRemovedAlsoWhileTheDiskIsFullAndFreeItsRoom) {
+  clock.time = {2026, 12, 13, 8, 0, 0};
+  folder.days[DayNumber(2026, 9, 1)] = std::string(500, 'x');  // older than 90 days
+  folder.room = 0;
+  log.Write("the disk is full");
+  EXPECT_TRUE(log.Failing());
+  log.Flush();  // the old day goes first, and its room takes the line
+  EXPECT_EQ(folder.days.count(DayNumber(2026, 9, 1)), 0u);
+  EXPECT_FALSE(log.Failing());
+  EXPECT_EQ(folder.All(), "2026-12-13 08:00:00.000 the disk is full\r\n");
+}
+
+TEST_F(DailyLogTest, AtTheEndWhatWasNeverWrittenIsCountedWithWhereAndWhy) {
+  folder.room = 0;
+  for (int line = 0; line < 5; ++line) log.Write("order");
+  log.Close("程式結束");
+  EXPECT_EQ(log.Unwritten(), 6u);
+  EXPECT_EQ(log.Where(), "C:\\KORVA\\log");
+  EXPECT_NE(log.Why().find("磁碟已滿"), std::string::npos);
+  EXPECT_EQ(folder.All(), "");
+}
+
+// An order refused scan after scan is written when the refusal begins and when it ends, with how
+// long it lasted; one that leaves the pending orders without a word, or is still waiting when the
+// program ends, is told with its count as well.
+TEST_F(DailyLogTest, ARepeatedOutcomeIsWrittenWhenItBeginsAndEndsWithItsCount) {
+  OrderOutcome refused{OrderOutcome::Kind::kRefused, "1", "A1", "1", "Z:\\o\\A1_140309.txt", "update refused"};
+  OrderOutcome skipped{OrderOutcome::Kind::kSkipped, "x", "N1", "1", "", "SN is not a number"};
+  OrderOutcome listed{OrderOutcome::Kind::kListed, "3", "C3", "1"};
+  for (int scan = 0; scan < 30; ++scan) {
+    log.ScanBegins();
+    log.Order(refused);
+    if (scan < 10) log.Order(skipped);  // mended by the hospital after 10 scans
+    log.Order(listed);
+    log.ScanComplete();
+    clock.Advance(5);
+  }
+  log.ScanBegins();
+  OrderOutcome marked = refused;
+  marked.kind = OrderOutcome::Kind::kMarked;
+  marked.message.clear();
+  log.Order(marked);
+  log.Order(listed);
+  log.Close("程式結束");
+  EXPECT_EQ(folder.All(),
+            "2022-01-21 14:03:09.000 訂單 SN=1 DNO=A1 機台=1 資料庫拒絕,待下次 檔案=Z:\\o\\A1_140309.txt 訊息=update refused\r\n"
+            "2022-01-21 14:03:09.000 訂單 SN=x DNO=N1 機台=1 略過: SN is not a number\r\n"
+            "2022-01-21 14:03:09.000 訂單 SN=3 DNO=C3 機台=1 斷線中只列出,未標記\r\n"
+            "2022-01-21 14:03:59.000 訂單 SN=x DNO=N1 機台=1 已不在本機台的待處理訂單中,本程式未再處理 (之前略過 10 次掃描, 14:03:09 起 50秒)\r\n"
+            "2022-01-21 14:05:39.000 訂單 SN=1 DNO=A1 機台=1 已輸出並標記 檔案=Z:\\o\\A1_140309.txt (之前資料庫拒絕 30 次掃描, 14:03:09 起 2分30秒)\r\n"
+            "2022-01-21 14:05:39.000 訂單 SN=3 DNO=C3 機台=1 程式結束時仍未處理 (之前斷線中只列出 31 次掃描, 14:03:09 起 2分30秒)\r\n"
+            "2022-01-21 14:05:39.000 程式結束\r\n");
+}
+
+TEST(DailyLogTextTest, WhatBecameOfAnOrder) {
   struct Case {
     OrderOutcome outcome;
     const char* text;
   } cases[] = {
       {{OrderOutcome::Kind::kMarked, "1", "A", "1", "", "", ScanStage::kMarking, true},
        "訂單 SN=1 DNO=A 機台=1 停滯中標記,未輸出檔案"},
+      // Its file placed by a Running scan whose marking was refused, marked once Paused.
+      {{OrderOutcome::Kind::kMarked, "1", "A", "1", "Z:\\o\\A_1.txt", "", ScanStage::kMarking, true},
+       "訂單 SN=1 DNO=A 機台=1 停滯中標記,檔案先前已交給包藥機 檔案=Z:\\o\\A_1.txt"},
       {{OrderOutcome::Kind::kSkipped, "x", "A", "1", "", "SN is not a number"}, "訂單 SN=x DNO=A 機台=1 略過: SN is not a number"},
       {{OrderOutcome::Kind::kRefused, "2", "B", "1", "Z:\\o\\B_1.txt", "update refused"},
        "訂單 SN=2 DNO=B 機台=1 資料庫拒絕,待下次 檔案=Z:\\o\\B_1.txt 訊息=update refused"},

@@ -27,7 +27,7 @@ TEST(LogFolderWin32Test, TheNextLineStartsOnALineOfItsOwn) {
     {
       Win32LogFolder folder;
       folder.Use(dir.Path().substr(0, dir.Path().size() - 1), "KORVAvsJVM");
-      folder.Append(day, "b\r\n");
+      EXPECT_EQ(folder.Append(day, "b\r\n"), 3u);  // all of it: the disk has room
       folder.Append(day, "c\r\n");  // the file open already: nothing is ended twice
       folder.Flush();
     }
