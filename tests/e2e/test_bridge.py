@@ -327,11 +327,11 @@ class PostgresBridgeTest(Cases, BridgeTestCase):
             self.assertEqual(len(self.waiting_list()), 1)
         finally:
             self.hospital.start_server()
-        self.insert_order(2, "N", "A2", JVM_HEADER, DETAILS[:1])
+        self.insert_order(10, "N", "A2", JVM_HEADER, DETAILS[:1])
 
         # Back, and Running again by itself: nobody answers the box or presses a button. The
         # order is packed a scan after the next try, once its drug has settled.
-        self.wait_for(lambda: self.hospital.st(2) == b"2", "the order written", 8 * TICK)
+        self.wait_for(lambda: self.hospital.st(10) == b"2", "the order written", 6 * TICK)
         self.assertEqual(program.text("Label5"), big5("執行狀態 機台:1"))
         self.assertEqual(len(self.files("A1")), 1)
         self.assertEqual(len(self.files("A2")), 1)
