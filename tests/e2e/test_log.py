@@ -173,8 +173,8 @@ class NightTest(test_bridge.BridgeTestCase):
         # Refused at first too, then its row held locked by another program for three scans.
         self.hospital.run("INSERT INTO Refuse VALUES (20)")
         self.insert_order(20, "N", "L00020", "locked", ["d"])
-        self.wait_tick()  # first looked at,
-        self.wait_tick()  # then refused
+        # Looked at first, refused by the next scan.
+        self.wait_for(lambda: big5("資料庫拒絕") in b"".join(self.order_lines(program, "L00020")), "the refusal", 30)
         with self.row_held(20):
             self.hospital.run("DELETE FROM Refuse WHERE sn=20")
             for _ in range(3):
