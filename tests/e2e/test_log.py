@@ -183,7 +183,7 @@ class NightTest(test_bridge.BridgeTestCase):
         # Refused too, then withdrawn by the hospital while it waited.
         self.hospital.run("INSERT INTO Refuse VALUES (30)")
         self.insert_order(30, "N", "W00030", "withdrawn", ["d"])
-        self.wait_tick()
+        self.wait_for(lambda: big5("資料庫拒絕") in b"".join(self.order_lines(program, "W00030")), "the refusal", 30)
         self.wait_tick()
         self.hospital.run("BEGIN; DELETE FROM Refuse WHERE sn=30; UPDATE MedicineBAG2 SET ST='9' WHERE SN IN (30, 31); "
                           "COMMIT")
