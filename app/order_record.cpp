@@ -20,14 +20,14 @@ std::string RecordLine(char tag, const std::string& sn, const std::vector<std::s
   return fields + "\t" + RecordChecksum(fields) + kLineEnd;
 }
 
-std::vector<std::string> SplitTabs(const std::string& text) {
+std::vector<std::string> SplitFields(const std::string& text, char separator) {
   std::vector<std::string> fields;
   size_t start = 0;
   for (;;) {
-    size_t tab = text.find('\t', start);
-    fields.push_back(text.substr(start, tab - start));
-    if (tab == std::string::npos) return fields;
-    start = tab + 1;
+    size_t at = text.find(separator, start);
+    fields.push_back(text.substr(start, at - start));
+    if (at == std::string::npos) return fields;
+    start = at + 1;
   }
 }
 
@@ -38,14 +38,7 @@ std::string JoinDetailSns(const std::vector<std::string>& sns) {
 }
 
 std::vector<std::string> SplitDetailSns(const std::string& field) {
-  std::vector<std::string> sns;
-  for (size_t start = 0; start < field.size();) {
-    size_t comma = field.find(',', start);
-    if (comma == std::string::npos) comma = field.size();
-    sns.push_back(field.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return sns;
+  return field.empty() ? std::vector<std::string>{} : SplitFields(field, ',');  // a file without details
 }
 
 // The "written" line of an order.
@@ -109,7 +102,7 @@ OrderRecord::Recovery OrderRecord::Recover() {
     at = end + 2;
     const size_t lastTab = line.rfind('\t');
     if (lastTab == std::string::npos || RecordChecksum(line.substr(0, lastTab)) != line.substr(lastTab + 1)) break;
-    const std::vector<std::string> fields = SplitTabs(line.substr(0, lastTab));
+    const std::vector<std::string> fields = SplitFields(line.substr(0, lastTab), '\t');
     const char tag = fields.size() >= 2 && fields[0].size() == 1 ? fields[0][0] : '\0';
     const std::string sn = fields.size() >= 2 ? fields[1] : "";
     if (tag == kBegun && (fields.size() == 3 || fields.size() == 4)) {

@@ -109,13 +109,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     try {
       header.data1 = headers->Text("DATA1");
     } catch (const std::exception& error) {
-      OrderOutcome failed;
-      failed.kind = OrderOutcome::Kind::kFailed;
-      failed.sn = header.sn;
-      failed.dno = header.dno;
-      failed.machineNumber = settings.machineNumber;
-      failed.message = error.what();
-      view_.OrderDone(failed);
+      TellFailed(settings, header, error, ScanStage::kHeaderFields, "");
       throw;
     }
     batch.push_back(std::move(header));
@@ -137,6 +131,19 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   return Outcome::kDone;
 }
 
+void Scanner::TellFailed(const ScanSettings& settings, const Header& header, const std::exception& error,
+                         ScanStage stage, const std::string& file) {
+  OrderOutcome failed;
+  failed.kind = OrderOutcome::Kind::kFailed;
+  failed.sn = header.sn;
+  failed.dno = header.dno;
+  failed.machineNumber = settings.machineNumber;
+  failed.message = error.what();
+  failed.file = file;
+  failed.stage = stage;
+  view_.OrderDone(failed);
+}
+
 Scanner::Pending Scanner::WalkHeaders(OrderResult& headers) {
   Pending pending;
   for (; !headers.AtEnd(); headers.Next()) {
@@ -155,19 +162,11 @@ bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Heade
       outcome = ProcessHeader(settings, header, details, pending);
     } catch (const std::exception& error) {
       if (record_.NeedsMending() && !recordHeld_) view_.AddWaitingLine(kRecordFaultLine);
-      OrderOutcome failed;
-      failed.kind = OrderOutcome::Kind::kFailed;
-      failed.sn = header.sn;
-      failed.dno = header.dno;
-      failed.machineNumber = settings.machineNumber;
-      failed.message = error.what();
-      failed.file = record_.FileName(failed.sn);
-      failed.stage = stage_;
-      view_.OrderDone(failed);
+      TellFailed(settings, header, error, stage_, record_.FileName(header.sn));
       throw;
     }
     if (outcome.kind == OrderOutcome::Kind::kRefused && !outcome.busy && refusal_.empty()) refusal_ = outcome.message;
-    // An order only being looked at a second time is nothing to tell.
+    // An order only looked at for the first time is nothing to tell.
     if (!(outcome.kind == OrderOutcome::Kind::kHeld && outcome.message.empty())) view_.OrderDone(outcome);
     stages_.OrderDone(outcome.kind == OrderOutcome::Kind::kMarked);
     view_.BetweenOrders();
@@ -180,6 +179,9 @@ bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Heade
 namespace {
 
 bool LinksByDno(const ScanSettings& settings) { return settings.linkField == "DNO"; }
+
+// The column of a detail row that names its order.
+const char* LinkColumn(const ScanSettings& settings) { return LinksByDno(settings) ? "DNO" : "BSN"; }
 
 // The key an order's details are found by: its order number, or its own SN.
 const std::string& LinkKey(const ScanSettings& settings, const std::string& sn, const std::string& dno) {
@@ -204,20 +206,13 @@ Scanner::BatchDetails Scanner::ReadDetails(const ScanSettings& settings, const s
     rows = engine_.Open(
         DetailBatchQuery(settings.family, settings.linkField, settings.machineNumber, {keys.begin(), keys.end()}));
     for (; !rows->AtEnd(); rows->Next()) {
-      const std::string key = rows->Text(LinksByDno(settings) ? "DNO" : "BSN");
+      const std::string key = rows->Text(LinkColumn(settings));
       details.byKey[key].push_back({rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")});
     }
   } catch (const std::exception& error) {
     if (engine_.ConnectionLost()) {
       // The connection's fault: the scan ends at the batch's first order.
-      OrderOutcome failed;
-      failed.kind = OrderOutcome::Kind::kFailed;
-      failed.sn = batch.front().sn;
-      failed.dno = batch.front().dno;
-      failed.machineNumber = settings.machineNumber;
-      failed.message = error.what();
-      failed.stage = ScanStage::kDetailQuery;
-      view_.OrderDone(failed);
+      TellFailed(settings, batch.front(), error, ScanStage::kDetailQuery, "");
       throw;
     }
     details.byKey.clear();
@@ -272,20 +267,12 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
     return Held(outcome, name, kSharedDnoMarker,
                 Format("批價序號重複(%d 筆待處理處方),無法分辨藥品", pending.dnos.at(dno)));
   }
-  sharedDnosTold_.erase(dno);
 
   const bool running = settings.state == OperatingState::kRunning;
   const bool alreadyWritten = record_.Written(sn);
   stages_.Lap(ScanStage::kHeaderFields);
   stage_ = ScanStage::kDetailQuery;
-  if (!details.error.empty()) {
-    outcome.message = details.error;
-    outcome.busy = details.busy;
-    view_.AddWaitingLine(name + (outcome.busy ? kLockedMarker : kRefusedMarker));
-    outcome.kind = OrderOutcome::Kind::kRefused;
-    outcome.stage = ScanStage::kDetailQuery;
-    return outcome;
-  }
+  if (!details.error.empty()) return RefusedFor(outcome, name, ScanStage::kDetailQuery, details.error, details.busy);
   const auto found = details.byKey.find(LinkKey(settings, sn, dno));
   const OrderDrugs drugs =
       SplitByOwner(settings.linkField, sn, found == details.byKey.end() ? std::vector<DetailRow>{} : found->second);
@@ -329,7 +316,7 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   stage_ = ScanStage::kFile;
   // A file another program holds open holds the order for a later scan, never the window or
   // the orders behind it.
-  if (running && !alreadyWritten && !WriteFile(settings, dno, sn, header.data1, drugs.own))
+  if (running && !alreadyWritten && !WriteFile(settings, dno, sn, header.data1, drugs))
     return Waiting(outcome, name, Placement::Kind::kHeld);
   if (running) outcome.file = record_.FileName(sn);
   outcome.leftover = record_.TakeLeftover(sn);
@@ -473,7 +460,7 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
       std::vector<std::string> orders;
       size_t count = 0;
       for (; !rows->AtEnd(); rows->Next()) {
-        const std::string key = rows->Text(LinksByDno(settings) ? "DNO" : "BSN");
+        const std::string key = rows->Text(LinkColumn(settings));
         DetailRow row{rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")};
         OrderOutcome told;
         told.kind = OrderOutcome::Kind::kLeftBehind;
@@ -483,7 +470,7 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
         told.message = row.data1;
         view_.OrderDone(told);
         std::vector<DetailRow>& rowsOfKey = leftBehindTold_[key];
-        if (rowsOfKey.empty()) orders.push_back((LinksByDno(settings) ? "DNO " : "BSN ") + key);
+        if (rowsOfKey.empty()) orders.push_back(std::string(LinkColumn(settings)) + " " + key);
         rowsOfKey.push_back(std::move(row));
         ++count;
       }
@@ -500,7 +487,7 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
   }
   for (const auto& [key, rows] : leftBehindTold_)
     for (const DetailRow& row : rows)
-      view_.AddWaitingLine((LinksByDno(settings) ? "DNO " : "BSN ") + key + " SN " + row.sn + kLeftBehindMarker);
+      view_.AddWaitingLine(std::string(LinkColumn(settings)) + " " + key + " SN " + row.sn + kLeftBehindMarker);
 }
 
 OrderOutcome Scanner::NoLongerPending(OrderOutcome outcome, const std::string& name) {
@@ -517,10 +504,15 @@ OrderOutcome Scanner::NoLongerPending(OrderOutcome outcome, const std::string& n
 OrderOutcome Scanner::Refused(OrderOutcome outcome, const std::string& line, ScanStage stage,
                               const std::string& message) {
   if (engine_.ConnectionLost()) throw;  // the connection's fault, not the order's: the scan ends
+  return RefusedFor(outcome, line, stage, message, engine_.Busy());
+}
+
+OrderOutcome Scanner::RefusedFor(OrderOutcome outcome, const std::string& line, ScanStage stage,
+                                 const std::string& message, bool busy) {
   outcome.message = message;
-  outcome.busy = engine_.Busy();
+  outcome.busy = busy;
   // Its file, if written, stays recorded and is never written again; the next scan retries it.
-  view_.AddWaitingLine(line + (outcome.busy ? kLockedMarker : kRefusedMarker));
+  view_.AddWaitingLine(line + (busy ? kLockedMarker : kRefusedMarker));
   outcome.kind = OrderOutcome::Kind::kRefused;
   outcome.stage = stage;
   return outcome;
@@ -543,15 +535,11 @@ OrderOutcome Scanner::Waiting(OrderOutcome outcome, const std::string& name, Pla
 }
 
 bool Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn,
-                        const std::string& header, const std::vector<DetailRow>& rows) {
+                        const std::string& header, const OrderDrugs& drugs) {
   const bool jvm = settings.family == kFamilyJvm;
-  if (!jvm && rows.empty()) return true;  // a line file without lines is not made
+  if (!jvm && drugs.own.empty()) return true;  // a line file without lines is not made
   std::vector<std::string> details;
-  std::vector<std::string> detailSns;
-  for (const DetailRow& row : rows) {
-    details.push_back(row.data1);
-    detailSns.push_back(row.sn);
-  }
+  for (const DetailRow& row : drugs.own) details.push_back(row.data1);
   if (recordHeld_) return false;
   const ExchangeFilePaths paths = files_.PathsFor(settings.exportDir, dno, sn);
   if (!record_.FileBegun(sn, paths.staged, QueryKey(settings.family, settings.machineNumber))) {
@@ -567,6 +555,6 @@ bool Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, co
     record_.FileAbandoned(sn);
     throw;
   }
-  record_.FileWritten(sn, paths.final, detailSns);
+  record_.FileWritten(sn, paths.final, drugs.OwnSns());
   return true;
 }

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <set>
 #include <string>
@@ -176,6 +177,9 @@ class Scanner {
     bool check = true;  // off for an order whose file the machine may have had already
   };
 
+  // Tells the order the scan ends at, and why.
+  void TellFailed(const ScanSettings& settings, const Header& header, const std::exception& error, ScanStage stage,
+                  const std::string& file);
   Pending WalkHeaders(OrderResult& headers);
   void ForgetOrdersNoLongerPending(const ScanSettings& settings, const Pending& pending);
   // False when a stop was asked for after one of its orders.
@@ -194,6 +198,9 @@ class Scanner {
   // Called while the failure of an order's own statement is being handled: rethrows it when the
   // connection failed with it; otherwise the order, listed with its marker, is refused.
   OrderOutcome Refused(OrderOutcome outcome, const std::string& line, ScanStage stage, const std::string& message);
+  // The order, listed with its marker, is refused (`busy`: it waited too long for a lock).
+  OrderOutcome RefusedFor(OrderOutcome outcome, const std::string& line, ScanStage stage, const std::string& message,
+                          bool busy);
   // Takes the order's rows from pending to handled, placing its file (Running) inside the same
   // transaction; the outcome of the order.
   OrderOutcome Take(OrderOutcome outcome, const std::string& name, const std::string& line, bool running,
@@ -206,7 +213,7 @@ class Scanner {
   // Stages the order's file and records it written; no file for a line family without details.
   // False when it cannot be begun while another program holds a file it needs: the order waits.
   bool WriteFile(const ScanSettings& settings, const std::string& dno, const std::string& sn, const std::string& header,
-                 const std::vector<DetailRow>& details);
+                 const OrderDrugs& drugs);
 
   OrderEngine& engine_;
   ExchangeFileSink& files_;

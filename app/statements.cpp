@@ -56,6 +56,11 @@ std::string InList(const std::vector<std::string>& values, bool quoted) {
   return "(" + list + ")";
 }
 
+// The orders' link values as one condition: order numbers quoted, header SNs bare.
+std::string LinkIn(const std::string& linkField, const std::vector<std::string>& keys) {
+  return linkField == "DNO" ? "DNO in " + InList(keys, true) : "BSN in " + InList(keys, false);
+}
+
 std::string PendingOfMachine(const std::string& family, const std::string& machine) {
   return "ST='1' and flag2=" + Quoted(family) + " and kind='D' and FLAG3=" + Quoted(machine);
 }
@@ -67,7 +72,7 @@ std::string DetailBatchQuery(const std::string& family, const std::string& linkF
   // In SN order, the order the rows were saved in: otherwise the plan the server picks for a batch
   // would decide the order of the drugs in a bag.
   return "Select * from MedicineBAG2 where " + DetailConditions(family, linkField, machine) + " and " +
-         (linkField == "DNO" ? "DNO in " + InList(keys, true) : "BSN in " + InList(keys, false)) + " Order by SN";
+         LinkIn(linkField, keys) + " Order by SN";
 }
 
 std::string MarkDetailsRead(const std::string& family, const std::string& linkField, const std::string& machine,
@@ -85,7 +90,7 @@ std::string PendingDetailLinks(const std::string& family, const std::string& lin
 std::string PendingDetailsOf(const std::string& family, const std::string& linkField, const std::string& machine,
                              const std::vector<std::string>& keys) {
   return "Select * from MedicineBAG2 where " + PendingOfMachine(family, machine) + " and " +
-         (linkField == "DNO" ? "DNO in " + InList(keys, true) : "BSN in " + InList(keys, false));
+         LinkIn(linkField, keys);
 }
 
 std::string ClearAllPending(const std::string& family, const std::string& machine) {

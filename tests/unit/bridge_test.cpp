@@ -39,7 +39,7 @@ class ScriptedEngine : public OrderEngine {
   std::vector<Row> DetailsAsked(const std::string& sql) const {
     const bool byDno = sql.find("DNO in (") != std::string::npos;
     const size_t list = sql.find(" in (");
-    if (list != std::string::npos && sql.find(" SN in (") == std::string::npos) {
+    if (list != std::string::npos) {
       const std::string keys = "," + sql.substr(list + 5, sql.find(')', list) - list - 5) + ",";
       std::vector<Row> rows;
       for (const Row& row : details)
