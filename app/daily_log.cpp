@@ -39,6 +39,8 @@ std::string OrderPrefix(const OrderOutcome& o) {
 std::string RepeatWords(const OrderOutcome& o) {
   switch (o.kind) {
     case OrderOutcome::Kind::kWaiting:
+      if (o.vanished) return "暫存檔消失";
+      if (o.denied) return "無權限改名";
       return o.folderAway ? "等候交換檔資料夾" : o.held ? "等候被占用的檔案" : "等候檔名";
     case OrderOutcome::Kind::kRefused:
       return o.busy ? "資料被鎖定" : "資料庫拒絕";
@@ -95,7 +97,11 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
       text += "略過: " + o.message;
       break;
     case OrderOutcome::Kind::kWaiting:
-      if (o.folderAway)
+      if (o.vanished)
+        text += "暫存檔消失,未交給包藥機,待下次重新輸出 檔案=" + o.file + " 訊息=" + o.message;
+      else if (o.denied)
+        text += "已輸出,無權限改名,待下次移入 檔案=" + o.file + " 訊息=" + o.message;
+      else if (o.folderAway)
         text += "已輸出,交換檔資料夾無法存取,待下次移入 檔案=" + o.file + " 訊息=" + o.message;
       else if (!o.held)
         text += "已輸出,檔名被占用,待下次移入 檔案=" + o.file;

@@ -1,6 +1,7 @@
 // Exchange file names and contents.
 #include "app/exchange_file.h"
 
+#include "app/family.h"
 #include "base/text.h"
 
 namespace {
@@ -87,3 +88,9 @@ std::string LineFileContent(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
+
+std::string BagContent(const std::string& family, const std::string& header, const std::vector<std::string>& details) {
+  return family == kFamilyJvm ? JvmFileContent(header, details) : LineFileContent(LineFileLines(header, details));
+}
+
+std::string BagChecksum(const std::string& content) { return Fnv1aHex64(content); }

@@ -29,6 +29,12 @@ std::string JvmFileContent(const std::string& header, const std::vector<std::str
 std::vector<std::string> LineFileLines(const std::string& header, const std::vector<std::string>& details);
 std::string LineFileContent(const std::vector<std::string>& lines);
 
+// The whole exchange file of an order of `family` as the machine reads it.
+std::string BagContent(const std::string& family, const std::string& header, const std::vector<std::string>& details);
+// What a bag's text is known by in the record: FNV-1a over its bytes, 16 hex digits. A bag is
+// checked against its rows by it, so a change of a single byte must show.
+std::string BagChecksum(const std::string& content);
+
 // The names of one order's exchange file: where it is made and written, hidden from the packaging
 // machine, and the name the machine reads, to which it is renamed once the record holds it whole.
 // Both absolute, in the same folder, so the rename is one step on one volume.
@@ -57,9 +63,13 @@ struct Placement {
     kPlaced,     // the machine can have it, under `name`
     kNameTaken,  // both names it may have are taken: it stays staged
     kHeld,       // another program holds it open (a virus scanner, say): it stays staged
+    kVanished,   // the staged file was gone before its rename (a virus scanner took it, the folder
+                 // was replaced): the machine never had this bag
+    kDenied,     // the user may write in the folder but not rename (delete) files there: `why`
   };
   Kind kind;
   std::string name;  // when placed
+  std::string why;   // when denied: what to tell IT
 };
 
 // Where exchange files go.
@@ -76,9 +86,8 @@ class ExchangeFileSink {
   virtual void StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) = 0;
   // Renames a staged file to `final`, on disk before it returns; when `final` is taken (a file
   // there is never replaced), to the name for this second. A rename that another program holds
-  // up is tried again for about a second, then left for later (kHeld). A staged file absent from
-  // a folder that answers counts as renamed already (under Wine a rename can be reported failed
-  // after it has happened): placed, under its name. Throws on any other failure, a folder that
-  // does not answer among them.
+  // up is tried again for about a second, then left for later (kHeld). A rename that failed did
+  // not move the file: a staged file gone by then was taken by someone else (kVanished), never
+  // counted placed. Throws on any other failure, a folder that does not answer among them.
   virtual Placement Place(const std::string& staged, const std::string& final) = 0;
 };

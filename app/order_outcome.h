@@ -37,5 +37,7 @@ struct OrderOutcome {
   bool held = false;    // waiting for a file that another program holds open, not for a name
   bool busy = false;        // refused because it waited too long for a lock another program holds
   bool folderAway = false;  // waiting for the folder its staged file is in, which does not answer
+  bool vanished = false;    // waiting to be written again: its staged file was gone before its rename
+  bool denied = false;      // waiting for the right to rename files in the export folder
   std::string leftover;     // a staged file of an earlier try left where its folder did not answer
 };

@@ -11,6 +11,7 @@ namespace {
 constexpr char kBegun = 'B';
 constexpr char kWritten = 'W';
 constexpr char kMarked = 'M';
+constexpr char kPlacedTag = 'P';
 constexpr const char* kLineEnd = "\r\n";
 
 // One line of the record: its fields joined by tabs, their checksum, CR LF.
@@ -41,11 +42,14 @@ std::vector<std::string> SplitDetailSns(const std::string& field) {
   return field.empty() ? std::vector<std::string>{} : SplitFields(field, ',');  // a file without details
 }
 
-// The "written" line of an order.
+// The "written" line of an order. One with the bag's checksum is of a version that proves each
+// rename with a line of its own; the older forms are kept as they were read.
 std::string WrittenLine(const std::string& sn, const std::string& staged, const std::string& final,
-                        const std::string& query, const std::optional<std::vector<std::string>>& detailSns) {
+                        const std::string& query, const std::optional<std::vector<std::string>>& detailSns,
+                        const std::string& bagSum) {
   std::vector<std::string> fields{staged, final, query};
   if (detailSns) fields.push_back(JoinDetailSns(*detailSns));
+  if (detailSns && !bagSum.empty()) fields.push_back(bagSum);
   return RecordLine(kWritten, sn, fields);
 }
 
@@ -109,11 +113,17 @@ OrderRecord::Recovery OrderRecord::Recover() {
       // Three fields: a version that made the file under its final name and kept no query.
       orders_[sn] = {UnescapeRecordField(fields[2]), "", false,
                      fields.size() == 4 ? UnescapeRecordField(fields[3]) : ""};
-    } else if (tag == kWritten && (fields.size() == 5 || fields.size() == 6)) {
+    } else if (tag == kWritten && fields.size() >= 5 && fields.size() <= 7) {
       // Five fields: a version that kept no detail rows; its marking takes the details read then.
+      // Six: a version that kept no bag checksum and never proved a rename.
       orders_[sn] = {UnescapeRecordField(fields[2]), UnescapeRecordField(fields[3]), false,
                      UnescapeRecordField(fields[4])};
-      if (fields.size() == 6) orders_[sn].detailSns = SplitDetailSns(fields[5]);
+      if (fields.size() >= 6) orders_[sn].detailSns = SplitDetailSns(fields[5]);
+      if (fields.size() == 7) orders_[sn].bagSum = fields[6];
+    } else if (tag == kPlacedTag && fields.size() == 3 && orders_.count(sn) && !orders_[sn].final.empty()) {
+      // The rename returned success: the machine may have had the file under this name.
+      orders_[sn].final = UnescapeRecordField(fields[2]);
+      orders_[sn].placed = true;
     } else if (tag == kWritten && fields.size() == 2 && orders_.count(sn)) {
       // Written by a version that made the file under its final name: it is in place.
       Order& order = orders_[sn];
@@ -136,11 +146,21 @@ OrderRecord::Recovery OrderRecord::Recover() {
         it = orders_.erase(it);
         continue;
       }
-    } else if (!order.placed && fileSystem_.FileState(order.staged) == FileSystem::Presence::kAbsent) {
-      // Renamed before the restart: the machine may have had it. A staged file still there is
-      // placed by the scan that takes the order's row, as any other: never at start, when the
-      // order may have been withdrawn meanwhile.
-      order.placed = true;
+    } else if (!order.placed) {
+      // A staged file still there is placed by the scan that takes the order's row, as any other:
+      // never at start, when the order may have been withdrawn meanwhile. One in a folder that
+      // does not answer is judged by that scan too.
+      switch (StagedFileFate(order)) {
+        case Fate::kPlaced:
+          order.placed = true;
+          break;
+        case Fate::kVanished:
+          recovery.vanished.push_back({it->first, order.staged, order.final});
+          it = orders_.erase(it);
+          continue;
+        case Fate::kStillStaged:
+          break;
+      }
     }
     ++it;
   }
@@ -201,17 +221,18 @@ void OrderRecord::FileAbandoned(const std::string& sn) {
 }
 
 void OrderRecord::FileWritten(const std::string& sn, const std::string& final,
-                              const std::vector<std::string>& detailSns) {
+                              const std::vector<std::string>& detailSns, const std::string& bagSum) {
   Order& order = orders_[sn];
   // Not recorded whole, the order stays begun here: the machine must not have its file, and the
   // order is written again once the record has been written anew (as begun). The staged file is
   // kept all the same: the line may have reached the disk whole, and a restart that found it there
   // with no staged file would take the file for placed and mark the order with no bag. A restart
   // that finds the line finds the file and places it; one that does not removes the file.
-  Add(WrittenLine(sn, order.staged, final, order.query, detailSns), true);
+  Add(WrittenLine(sn, order.staged, final, order.query, detailSns, bagSum), true);
   order.final = final;
   order.justWritten = true;
   order.detailSns = detailSns;
+  order.bagSum = bagSum;
 }
 
 Placement::Kind OrderRecord::Place(const std::string& sn) {
@@ -222,24 +243,54 @@ Placement::Kind OrderRecord::Place(const std::string& sn) {
   if (order.placed) return Placement::Kind::kPlaced;
   const bool justWritten = order.justWritten;
   order.justWritten = false;
-  switch (justWritten ? FileSystem::Presence::kPresent : fileSystem_.FileState(order.staged)) {
-    case FileSystem::Presence::kAbsent:
-      // Renamed already (before a crash, or by a rename that reported a failure after it had
-      // happened), and perhaps taken by the machine since. Written again it could be a second
-      // bag; so a staged file that someone removes by hand costs its order's bag instead, which
-      // the log shows.
-      order.placed = true;
-      return Placement::Kind::kPlaced;
-    case FileSystem::Presence::kUnknown:
-      throw Error(Format("Cannot reach the exchange file %s", order.staged.c_str()));
-    case FileSystem::Presence::kPresent:
-      break;
+  if (!justWritten) {
+    switch (StagedFileFate(order)) {
+      case Fate::kPlaced:
+        Proved(sn, order, order.final);
+        return Placement::Kind::kPlaced;
+      case Fate::kVanished:
+        Forget(sn);
+        return Placement::Kind::kVanished;
+      case Fate::kStillStaged:
+        break;
+    }
   }
   const Placement placement = files_.Place(order.staged, order.final);
+  if (placement.kind == Placement::Kind::kVanished) Forget(sn);
   if (placement.kind != Placement::Kind::kPlaced) return placement.kind;
-  order.final = placement.name;
-  order.placed = true;
+  Proved(sn, order, placement.name);
   return Placement::Kind::kPlaced;
+}
+
+OrderRecord::Fate OrderRecord::StagedFileFate(const Order& order) const {
+  switch (fileSystem_.FileState(order.staged)) {
+    case FileSystem::Presence::kPresent:
+      return Fate::kStillStaged;
+    case FileSystem::Presence::kUnknown:
+      throw Error(Format("Cannot reach the exchange file %s", order.staged.c_str()));
+    case FileSystem::Presence::kAbsent:
+      break;
+  }
+  // A version that proved no rename left only this to go by: its staged file gone was taken for
+  // renamed, and is still, rather than make a second bag of a file the machine may have packed.
+  if (order.bagSum.empty()) return Fate::kPlaced;
+  // Seen under its name: renamed, and not yet taken by the machine. Otherwise, with no line
+  // proving the rename, the staged file was taken away before it (a virus scanner, the folder
+  // replaced): the machine never had it.
+  return fileSystem_.FileState(order.final) == FileSystem::Presence::kPresent ? Fate::kPlaced : Fate::kVanished;
+}
+
+void OrderRecord::Proved(const std::string& sn, Order& order, const std::string& name) {
+  order.final = name;
+  order.placed = true;
+  try {
+    // On disk before the order's commit: after a crash, this line alone tells a file the machine
+    // took from one that was never placed, as both leave no file behind.
+    Add(RecordLine(kPlacedTag, sn, {name}), true);
+  } catch (const std::exception&) {
+    // The file is placed all the same: the order is marked, which proves it, and the record,
+    // written anew before the next order is begun, says it placed.
+  }
 }
 
 bool OrderRecord::Withdraw(const std::string& sn) {
@@ -292,10 +343,16 @@ std::optional<OrderRecord::Forgotten> OrderRecord::Release(const std::string& sn
   auto it = orders_.find(sn);
   if (it == orders_.end()) return Forgotten{sn, "", false, ""};
   const Order& order = it->second;
-  // Written and not known placed (a start or a rename that failed after the file was renamed):
-  // a staged file gone from a folder that answers was renamed, as Place counts it.
-  const bool delivered =
-      order.placed || (!order.final.empty() && fileSystem_.FileState(order.staged) == FileSystem::Presence::kAbsent);
+  // Written and not known placed: judged as Place judges it; a folder that does not answer keeps
+  // it recorded, its staged file not removable either.
+  bool delivered = order.placed;
+  if (!delivered && !order.final.empty()) {
+    try {
+      delivered = StagedFileFate(order) == Fate::kPlaced;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
   if (!delivered && RemoveStaged(order) != FileSystem::Removal::kGone) return std::nullopt;
   Forgotten forgotten{sn, order.final, delivered, order.query};
   Forget(sn);
@@ -330,6 +387,16 @@ std::string OrderRecord::FileName(const std::string& sn) const {
   return it == orders_.end() ? "" : it->second.final;
 }
 
+std::string OrderRecord::StagedName(const std::string& sn) const {
+  auto it = orders_.find(sn);
+  return it == orders_.end() ? "" : it->second.staged;
+}
+
+std::string OrderRecord::BagSum(const std::string& sn) const {
+  auto it = orders_.find(sn);
+  return it == orders_.end() ? "" : it->second.bagSum;
+}
+
 FileSystem::Removal OrderRecord::RemoveStaged(const Order& order) const { return fileSystem_.RemoveFile(order.staged); }
 
 bool OrderRecord::RemoveUnfinished(const Order& order) const {
@@ -357,9 +424,14 @@ void OrderRecord::Add(const std::string& line, bool durable) {
 
 std::string OrderRecord::Content() const {
   std::string text;
-  for (const auto& [sn, order] : orders_)
-    text += order.final.empty() ? RecordLine(kBegun, sn, {order.staged, order.query})
-                                : WrittenLine(sn, order.staged, order.final, order.query, order.detailSns);
+  for (const auto& [sn, order] : orders_) {
+    if (order.final.empty()) {
+      text += RecordLine(kBegun, sn, {order.staged, order.query});
+      continue;
+    }
+    text += WrittenLine(sn, order.staged, order.final, order.query, order.detailSns, order.bagSum);
+    if (order.placed && !order.bagSum.empty()) text += RecordLine(kPlacedTag, sn, {order.final});
+  }
   return text;
 }
 

@@ -11,18 +11,26 @@
 //      and marks its details; an order no longer pending is rolled back, its staged file removed;
 //   5. inside that transaction the file is renamed to the name the machine reads (write-through):
 //      the machine only ever sees a whole file, one the record holds as written, of an order
-//      this bridge has taken; then the commit;
+//      this bridge has taken; "placed" is recorded (flushed) as soon as the rename has returned
+//      success; then the commit;
 //   6. "marked": the order leaves the record.
+//
+// Placed means seen placed: a rename that returned success, a file seen under its final name, or
+// a "placed" line. The machine takes each file the moment it appears, so a file placed and taken
+// leaves nothing behind; neither does a staged file that a virus scanner quarantined or that went
+// with a folder recreated empty. Only the "placed" line tells the two apart.
 //
 // At start, a staged file begun but never recorded written is removed (the machine never saw
 // it) and the order, still pending in the table, is written again. An order recorded written
-// whose staged file is still there is left for the scan that takes its row to place; one whose
-// staged file is gone was renamed already (and may have been taken by the machine since), and is
-// marked by the next scan that finds it pending. Neither is ever written again.
+// whose staged file is still there is left for the scan that takes its row to place; one proved
+// placed is marked by the next scan that finds it pending, never written again; one whose staged
+// file is gone with no proof of its rename was never placed, leaves the record, and is written
+// again.
 //
 // Each change is one line, "<tag>\t<SN>[\t<field>...]\t<checksum>\r\n": "B" with the staging
 // name and the header query that found the order, "W" with the staging name, the machine's name,
-// the query and the SNs of the detail rows in the file (comma-separated), "M" alone. Paths are absolute; paths and queries have tab,
+// the query, the SNs of the detail rows in the file (comma-separated) and the bag's checksum, "P"
+// with the name the file was placed under, "M" alone. Paths are absolute; paths and queries have tab,
 // CR, LF and '%' escaped as %XX; a line cut short by a crash or with a wrong checksum ends the
 // record there: nothing after it was ever acknowledged. A change that cannot be written (a full
 // disk, a share gone) leaves the file's end in doubt: the record is written anew whole before any
@@ -47,14 +55,20 @@ class OrderRecord {
   OrderRecord(RecordFile& file, const FileSystem& fileSystem, ExchangeFileSink& files)
       : file_(file), fileSystem_(fileSystem), files_(files) {}
 
+  struct Vanished {
+    std::string sn;
+    std::string staged;
+    std::string final;
+  };
   struct Recovery {
     std::vector<std::string> removed;  // staged files never recorded written
+    std::vector<Vanished> vanished;    // written, their staged files gone before any rename
     size_t inFlight = 0;               // orders written and not yet marked
   };
-  // Reads the record, removes the staged files that were never recorded written, counts the
-  // written ones whose staged file is gone as placed, and writes the record anew with only the
-  // orders still in flight. A file that cannot be removed now stays recorded and is tried again
-  // later. Throws,
+  // Reads the record, removes the staged files that were never recorded written, forgets the
+  // written ones whose staged file is gone without a proof of their rename (they are written
+  // again), and writes the record anew with only the orders still in flight. A file that cannot
+  // be removed now stays recorded and is tried again later. Throws,
   // naming the record, when it cannot be read or written: until a later try succeeds (each order
   // begun tries again), no order is begun. A record that another program holds when it is to be
   // written anew is left needing mending, without an error.
@@ -71,13 +85,17 @@ class OrderRecord {
   // left there.
   void FileAbandoned(const std::string& sn);
   // The staged file is whole on disk; the machine will know it as `final`; `detailSns` are the
-  // detail rows in it, the ones its marking is to take. When this cannot be recorded, this throws
-  // and the order stays begun, its staged file kept (see the definition).
-  void FileWritten(const std::string& sn, const std::string& final, const std::vector<std::string>& detailSns);
+  // detail rows in it, the ones its marking is to take; `bagSum` the BagChecksum of its text, to
+  // check the rows against before they are marked. When this cannot be recorded, this throws and
+  // the order stays begun, its staged file kept (see the definition).
+  void FileWritten(const std::string& sn, const std::string& final, const std::vector<std::string>& detailSns,
+                   const std::string& bagSum);
   // Renames a written order's staged file to its name for the machine (or, when that is taken, to
-  // the name for this second). kPlaced once the machine can have it; otherwise the order waits,
-  // its names taken or its staged file held by another program. Throws when the folder cannot be
-  // reached. A staged file that is gone counts as renamed.
+  // the name for this second) and records the rename. kPlaced once the machine can have it;
+  // kVanished when its staged file was gone before any rename was proved: the machine never had
+  // it, and the order leaves the record, to be written again; otherwise the order waits, its
+  // names taken, its staged file held by another program, or the rename denied. Throws when the
+  // folder cannot be reached.
   Placement::Kind Place(const std::string& sn);
   // Before an order is marked without a file (Paused): a staged file of its is removed, so that
   // nothing of a scan that writes no files can reach the machine. False while another program
@@ -119,6 +137,10 @@ class OrderRecord {
   bool Placed(const std::string& sn) const;
   // The name the machine reads for its file; empty when it has none in flight.
   std::string FileName(const std::string& sn) const;
+  // Where its file is staged; empty when it has none in flight.
+  std::string StagedName(const std::string& sn) const;
+  // The BagChecksum of its written file; empty when none is known (an older record's order).
+  std::string BagSum(const std::string& sn) const;
   size_t InFlight() const { return orders_.size(); }
   // A change could not be written and the record has not been written anew since: no order is
   // begun until Mend has worked.
@@ -140,7 +162,16 @@ class OrderRecord {
     bool justWritten = false;
     // The detail rows in the file, once written; unknown for an order of an older record.
     std::optional<std::vector<std::string>> detailSns;
+    // The checksum of the file's text, once written. Empty for an order recorded by a version
+    // that proved no rename: its staged file gone is taken for renamed, as that version took it.
+    std::string bagSum;
   };
+  enum class Fate { kStillStaged, kPlaced, kVanished };
+  // What became of a written order's staged file that is not known placed; throws when its folder
+  // does not answer.
+  Fate StagedFileFate(const Order& order) const;
+  // The order's file has its name for the machine: recorded, on disk.
+  void Proved(const std::string& sn, Order& order, const std::string& name);
   void Add(const std::string& line, bool durable);
   void Forget(const std::string& sn);
   FileSystem::Removal RemoveStaged(const Order& order) const;

@@ -147,7 +147,8 @@ void Scanner::TellFailed(const ScanSettings& settings, const Header& header, con
 Scanner::Pending Scanner::WalkHeaders(OrderResult& headers) {
   Pending pending;
   for (; !headers.AtEnd(); headers.Next()) {
-    pending.sns.insert(headers.Text("SN"));
+    const std::string sn = headers.Text("SN");
+    if (!pending.sns.insert(sn).second) ++pending.sharedSns.emplace(sn, 1).first->second;
     ++pending.dnos[headers.Text("DNO")];
   }
   headers.Rewind();
@@ -257,6 +258,8 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
     outcome.message = "DNO cannot name a file";
     return outcome;
   }
+  if (const auto shared = pending.sharedSns.find(sn); shared != pending.sharedSns.end())
+    return SharedSn(outcome, name, sn, Format("有 %d 筆待處理的處方都是 SN %s", shared->second, sn.c_str()));
   if (LinksByDno(settings) && pending.dnos.at(dno) > 1) {
     // Its drugs are found by order number, and so are the other order's: which rows are whose
     // cannot be told, so neither is packed until only one is pending.
@@ -283,6 +286,15 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
       outcome.message = "SN of a detail row is not a number: " + detailSn;
       return outcome;
     }
+  // Its drugs are marked by SN under its link: another row there with one of their SNs would be
+  // marked with them, or instead of them.
+  std::map<std::string, int> rowsPerSn;
+  for (const auto* rows : {&drugs.own, &drugs.others})
+    for (const DetailRow& row : *rows) ++rowsPerSn[row.sn];
+  for (const std::string& detailSn : ownSns)
+    if (rowsPerSn[detailSn] > 1)
+      return SharedSn(outcome, name, detailSn,
+                      Format("有 %d 筆藥品資料都是 SN %s", rowsPerSn[detailSn], detailSn.c_str()));
   Marking marking;
   marking.detailSns = ownSns;
   if (alreadyWritten) {
@@ -347,9 +359,16 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
   std::unique_ptr<OrderTransaction> taking;
   try {
     taking = engine_.Begin();
-    if (taking->Run(MarkHeaderHandled(sn)) == 0) {
+    const long headers = taking->Run(MarkHeaderHandled(sn));
+    if (headers == 0) {
       taking.reset();  // nothing of it takes effect
       return NoLongerPending(outcome, name);
+    }
+    if (headers > 1) {
+      // Another header under its SN, not this machine's pending order (or its query would have
+      // found it): marked by this marking, it would get no bag of its own.
+      taking.reset();
+      return SharedSn(outcome, name, sn, Format("SN %s 還有其他處方的表頭使用", sn.c_str()));
     }
     // Together: a header marked without its details would leave them pending for good. Only the
     // rows in the bag are marked, by their SNs, and only while they are all still its rows:
@@ -364,6 +383,14 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
         return DrugsChanged(outcome, name);
       }
     }
+    // The rows now marked, and so locked against change until the commit, must hold the texts
+    // the bag was made of: a dose changed since the read would otherwise be marked handled while
+    // the machine packs the old one.
+    if (running && marking.check && record_.Written(sn) && !record_.BagSum(sn).empty() &&
+        BagChecksum(BagAsMarked(settings, outcome, marking)) != record_.BagSum(sn)) {
+      taking.reset();
+      return DrugsChanged(outcome, name, "處方或藥品內容在標記前變動,重新讀取");
+    }
   } catch (const std::exception& error) {
     return Refused(outcome, line, ScanStage::kMarking, error.what());
   }
@@ -373,6 +400,7 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
     // A name the machine has not yet taken away, or a file another program holds open, rolls the
     // taking back: the order waits for a later scan.
     Placement::Kind placed;
+    const std::string staged = record_.StagedName(sn);
     try {
       placed = record_.Place(sn);
     } catch (const std::exception& error) {
@@ -383,6 +411,20 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
       outcome.kind = OrderOutcome::Kind::kWaiting;
       outcome.folderAway = true;
       outcome.message = error.what();
+      return outcome;
+    }
+    if (placed == Placement::Kind::kVanished) return StagedFileVanished(outcome, name, staged);
+    if (placed == Placement::Kind::kDenied) {
+      // Not another program's moment: nothing changes until IT grants the right, so it is said.
+      if (deniedTold_.insert(settings.exportDir).second)
+        notices_.push_back(Format("無法把交換檔移入包藥機資料夾 %s: 本程式的使用者可以在這個資料夾寫入檔案,"
+                                  "但沒有刪除(改名)檔案的權限。\r\n請IT在這個資料夾給本程式的使用者「修改」權限;"
+                                  "在那之前處方都留在待處理,不會包藥。",
+                                  settings.exportDir.c_str()));
+      view_.AddWaitingLine(name + kRenameDeniedMarker);
+      outcome.kind = OrderOutcome::Kind::kWaiting;
+      outcome.denied = true;
+      outcome.message = "使用者沒有在交換檔資料夾刪除(改名)檔案的權限,需要「修改」權限";
       return outcome;
     }
     if (placed != Placement::Kind::kPlaced) return Waiting(outcome, name, placed);
@@ -400,6 +442,7 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
   }
   stages_.Lap(ScanStage::kMarking);
   record_.Marked(sn);
+  vanishedTimes_.erase(sn);
   view_.AddWaitingLine(line);
   stages_.Lap(ScanStage::kWaitingLine);
   outcome.kind = OrderOutcome::Kind::kMarked;
@@ -414,13 +457,62 @@ OrderOutcome Scanner::Held(OrderOutcome outcome, const std::string& name, const 
   return outcome;
 }
 
-OrderOutcome Scanner::DrugsChanged(OrderOutcome outcome, const std::string& name) {
+OrderOutcome Scanner::DrugsChanged(OrderOutcome outcome, const std::string& name, const std::string& why) {
   settling_.Forget(outcome.sn);
   // Its file, not placed, is of rows that are no longer its rows: it goes, and the order is
   // written anew once its rows have settled. Held by another program, it stays recorded and
   // goes with a later scan.
   if (record_.Written(outcome.sn)) record_.Release(outcome.sn);
-  return Held(outcome, name, kDrugsArrivingMarker, "藥品資料在標記前變動,重新讀取");
+  return Held(outcome, name, kDrugsArrivingMarker, why);
+}
+
+OrderOutcome Scanner::SharedSn(OrderOutcome outcome, const std::string& name, const std::string& sn,
+                               const std::string& why) {
+  if (sharedSnsTold_.insert(sn).second)
+    notices_.push_back(Format("MedicineBAG2 裡有多筆資料的 SN 都是 %s(%s),以 SN 標記時無法分辨,"
+                              "相關處方都暫不包藥。\r\n請醫院系統更正重複的 SN,更正後就會包藥。",
+                              sn.c_str(), why.c_str()));
+  return Held(outcome, name, kSharedSnMarker, "SN重複: " + why);
+}
+
+std::string Scanner::BagAsMarked(const ScanSettings& settings, const OrderOutcome& outcome, const Marking& marking) {
+  std::unique_ptr<OrderResult> rows = engine_.Open(BagRowsQuery(
+      settings.family, settings.linkField, settings.machineNumber, outcome.dno, outcome.sn, marking.detailSns));
+  std::vector<std::string> headers;
+  std::map<std::string, std::vector<std::string>> details;
+  for (; !rows->AtEnd(); rows->Next()) {
+    const std::string kind = rows->Text("KIND");
+    if (kind == "H" || kind == "h")
+      headers.push_back(rows->Text("DATA1"));
+    else
+      details[rows->Text("SN")].push_back(rows->Text("DATA1"));
+  }
+  if (headers.size() != 1) return "";
+  std::vector<std::string> texts;
+  for (const std::string& detailSn : marking.detailSns) {
+    const auto found = details.find(detailSn);
+    if (found == details.end() || found->second.size() != 1) return "";
+    texts.push_back(found->second.front());
+  }
+  return BagContent(settings.family, headers.front(), texts);
+}
+
+OrderOutcome Scanner::StagedFileVanished(OrderOutcome outcome, const std::string& name, const std::string& staged) {
+  view_.AddWaitingLine(name + kStagedVanishedMarker);
+  outcome.kind = OrderOutcome::Kind::kWaiting;
+  outcome.vanished = true;
+  outcome.message = Format("暫存檔 %s 在移入前就不見了(防毒軟體隔離、其他程式移走,或資料夾被換掉),"
+                           "包藥機沒有收到這包,下次掃描重新輸出",
+                           staged.c_str());
+  // Once is a moment's scanner; again and again, nothing reaches the machine until someone looks.
+  if (++vanishedTimes_[outcome.sn] >= 3 && !vanishedTold_) {
+    vanishedTold_ = true;
+    notices_.push_back(Format("交換檔在移入包藥機資料夾前一再被拿走(例如訂單 %s 已 %d 次): %s\r\n"
+                              "包藥機沒有收到這些處方,本程式會一直重新輸出。請檢查防毒軟體的隔離紀錄"
+                              "(請把這個資料夾列為例外),以及是否有其他程式清除這個資料夾。",
+                              outcome.dno.c_str(), vanishedTimes_[outcome.sn], staged.c_str()));
+  }
+  return outcome;
 }
 
 void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& pending) {
@@ -540,6 +632,7 @@ bool Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, co
   if (!jvm && drugs.own.empty()) return true;  // a line file without lines is not made
   std::vector<std::string> details;
   for (const DetailRow& row : drugs.own) details.push_back(row.data1);
+  const std::string content = BagContent(settings.family, header, details);
   if (recordHeld_) return false;
   const ExchangeFilePaths paths = files_.PathsFor(settings.exportDir, dno, sn);
   if (!record_.FileBegun(sn, paths.staged, QueryKey(settings.family, settings.machineNumber))) {
@@ -548,13 +641,13 @@ bool Scanner::WriteFile(const ScanSettings& settings, const std::string& dno, co
   }
   try {
     if (jvm)
-      files_.StageJvmFile(paths, JvmFileContent(header, details));
+      files_.StageJvmFile(paths, content);
     else
       files_.StageLineFile(paths, LineFileLines(header, details));
   } catch (...) {
     record_.FileAbandoned(sn);
     throw;
   }
-  record_.FileWritten(sn, paths.final, drugs.OwnSns());
+  record_.FileWritten(sn, paths.final, drugs.OwnSns(), BagChecksum(content));
   return true;
 }

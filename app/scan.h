@@ -107,6 +107,14 @@ inline constexpr const char* kSettlingMarker = "   確認藥品資料中";
 inline constexpr const char* kDrugsArrivingMarker = "   藥品資料仍在變動,稍後再處理";
 inline constexpr const char* kSharedDnoMarker = "   批價序號重複,暫不包藥";
 inline constexpr const char* kOthersDrugsMarker = "   藥品屬於其他處方(BSN不符),暫不包藥";
+// The marker of an order one of whose rows shares its SN with another row of its kind (two
+// pending headers, two of its drug rows): a marking by SN cannot tell them apart.
+inline constexpr const char* kSharedSnMarker = "   SN重複,暫不包藥";
+// The marker of an order whose staged file was gone before its rename (a virus scanner, the
+// export folder replaced): the machine never had it, and a later scan writes it again.
+inline constexpr const char* kStagedVanishedMarker = "   暫存檔消失,稍後重新輸出";
+// The marker of an order whose file the user may not rename in the export folder.
+inline constexpr const char* kRenameDeniedMarker = "   無權限改名交換檔,稍後再處理";
 // The marker of a pending detail row whose order is no longer pending.
 inline constexpr const char* kLeftBehindMarker = "   處方已不是待處理,藥品未包未標記";
 // The waiting list's first line while the record of orders in flight cannot be written.
@@ -163,6 +171,7 @@ class Scanner {
   struct Pending {
     std::set<std::string> sns;
     std::map<std::string, int> dnos;  // how many pending headers carry each order number
+    std::map<std::string, int> sharedSns;  // SNs that more than one pending header carries, how many
   };
   // The detail rows of a batch, by link key (order number or header SN); `error` when their read
   // was refused on a good connection (`busy`: it waited too long for a lock).
@@ -191,7 +200,15 @@ class Scanner {
   // (an order only looked at a first time).
   OrderOutcome Held(OrderOutcome outcome, const std::string& name, const char* marker, const std::string& why);
   // Its rows changed under its marking: rolled back, its unplaced file removed, read again later.
-  OrderOutcome DrugsChanged(OrderOutcome outcome, const std::string& name);
+  OrderOutcome DrugsChanged(OrderOutcome outcome, const std::string& name,
+                            const std::string& why = "藥品資料在標記前變動,重新讀取");
+  // Rows of two orders, or two of one order's rows, under one SN: held, with one box per SN.
+  OrderOutcome SharedSn(OrderOutcome outcome, const std::string& name, const std::string& sn, const std::string& why);
+  // The bag's text as its rows now hold it, read inside the transaction that marked them; empty
+  // when a row of it is missing or found twice.
+  std::string BagAsMarked(const ScanSettings& settings, const OrderOutcome& outcome, const Marking& marking);
+  // Its staged file was gone before its rename: rolled back, to be written again.
+  OrderOutcome StagedFileVanished(OrderOutcome outcome, const std::string& name, const std::string& staged);
   // This machine's pending details whose order is no longer pending, listed each scan and told
   // once each, after they have stayed so for the longer wait.
   void FindDrugsLeftBehind(const ScanSettings& settings, const Pending& pending);
@@ -225,6 +242,10 @@ class Scanner {
   std::string refusal_;
   std::vector<std::string> notices_;  // for the box, besides a refusal
   std::set<std::string> sharedDnosTold_;  // order numbers whose holding has had its box
+  std::set<std::string> sharedSnsTold_;   // SNs whose holding has had its box
+  std::set<std::string> deniedTold_;      // export folders whose refused renames have had their box
+  std::map<std::string, int> vanishedTimes_;  // by header SN: staged files gone before their rename
+  bool vanishedTold_ = false;             // the box of staged files taken again and again
   DetailSettling settling_;
   // Drugs left behind: when each link key was first found with pending rows and no pending
   // order, and the rows already told.

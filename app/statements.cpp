@@ -32,7 +32,7 @@ std::string DetailQuery(const std::string& family, const std::string& linkField,
 }
 
 std::string MarkHeaderHandled(const std::string& sn) {
-  return "Update MedicineBAG2 Set ST='2' where SN=" + sn + " and ST='1'";
+  return "Update MedicineBAG2 Set ST='2' where SN=" + sn + " and KIND='H' and ST='1'";
 }
 
 std::string MarkDetailsHandled(const std::string& sn) { return "Update MedicineBAG2 Set ST='2' where BSN=" + sn; }
@@ -79,6 +79,18 @@ std::string MarkDetailsRead(const std::string& family, const std::string& linkFi
                             const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns) {
   return "Update MedicineBAG2 Set ST='2' where " + DetailConditions(family, linkField, machine) + " and " +
          OrderKey(linkField, dno, sn) + " and SN in " + InList(detailSns, false);
+}
+
+std::string BagRowsQuery(const std::string& family, const std::string& linkField, const std::string& machine,
+                         const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns) {
+  std::string sql = "Select * from MedicineBAG2 where (SN=" + sn + " and KIND='H')";
+  if (!detailSns.empty()) {
+    // The marking's own conditions but the pending state, which the marking has just changed.
+    const std::string details = linkField == "DNO" ? "flag2=" + Quoted(family) + " AND kind='D' and FLAG3=" + Quoted(machine)
+                                                   : std::string("KIND='D'");
+    sql += " or (" + details + " and " + OrderKey(linkField, dno, sn) + " and SN in " + InList(detailSns, false) + ")";
+  }
+  return sql + " Order by SN";
 }
 
 std::string PendingDetailLinks(const std::string& family, const std::string& linkField, const std::string& machine) {

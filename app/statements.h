@@ -32,6 +32,11 @@ std::string DetailBatchQuery(const std::string& family, const std::string& linkF
 // still are the order's details: the rows it changes are counted against the bag's.
 std::string MarkDetailsRead(const std::string& family, const std::string& linkField, const std::string& machine,
                             const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns);
+// The header and the detail rows of one order's bag, by their SNs and kinds, whatever their state:
+// read inside the order's transaction once they are marked, to see that they still hold the
+// texts the bag was made of.
+std::string BagRowsQuery(const std::string& family, const std::string& linkField, const std::string& machine,
+                         const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns);
 // This machine's pending details grouped by their link field (column LINK) with their number
 // (column DETAILS): those whose order is no longer pending are drugs left behind.
 std::string PendingDetailLinks(const std::string& family, const std::string& linkField, const std::string& machine);

@@ -48,6 +48,25 @@ StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, cons
   return {false, failure};
 }
 
+// Wine's rename looks up the new name's real path after the rename itself, and reports "not
+// enough memory" when that name is already gone: a machine that takes each file the moment it
+// appears makes a rename that happened report a failure. Windows' MoveFileEx does nothing after
+// the rename that can fail, so there a failed rename never moved the file.
+bool RenamedButReportedFailed(DWORD code) {
+  if (code != ERROR_NOT_ENOUGH_MEMORY) return false;
+  static const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
+// After a rename refused with access denied for longer than a scanner holds a new file: whether
+// the user lacks the right to delete the staged file (a folder granted Write but not Modify). A
+// scanner's open handle refuses this open with a sharing violation instead, whatever it shares.
+bool MayNotDelete(const std::string& path) {
+  UniqueFile probe(CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return !probe && GetLastError() == ERROR_ACCESS_DENIED;
+}
+
 }  // namespace
 
 std::string Win32ExchangeFiles::CopyToken() {
@@ -94,11 +113,16 @@ Placement Win32ExchangeFiles::Place(const std::string& staged, const std::string
         name, [&] { return MoveFileExA(staged.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError(); },
         pause_);
     if (code == 0) return {Placement::Kind::kPlaced, name};
-    // Under Wine a rename whose file the machine takes at once can report a failure after it has
-    // happened: the staged file gone, from a folder that answers, means the file has its name.
-    if (Win32FileSystem().FileState(staged) == FileSystem::Presence::kAbsent) return {Placement::Kind::kPlaced, name};
+    if (Win32FileSystem().FileState(staged) == FileSystem::Presence::kAbsent) {
+      if (RenamedButReportedFailed(code)) return {Placement::Kind::kPlaced, name};
+      // Taken before the rename (a virus scanner's quarantine, the folder replaced): the machine
+      // never had it.
+      return {Placement::Kind::kVanished, ""};
+    }
     if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
     SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    if (code == ERROR_ACCESS_DENIED && MayNotDelete(staged))
+      return {Placement::Kind::kDenied, "", Format("no right to delete files in the folder of %s", staged.c_str())};
     // Still held after a second: the order waits for a later scan, the orders behind it go on.
     if (HeldFailure(code, name)) return {Placement::Kind::kHeld, ""};
     throw IoError(code);

@@ -1,7 +1,7 @@
 // An exchange-file writer over a fake file system: staged files are kept as names in it, and each
 // file placed for the machine is kept (folder, DNO, text) as the machine would find it; it
 // optionally logs "file <DNO>" to a shared log, can refuse the next staged file, and can have
-// names taken and staged files held open by another program.
+// names taken, staged files held open by another program and renames denied.
 #pragma once
 
 #include <map>
@@ -31,12 +31,13 @@ struct RecordingSink : ExchangeFileSink {
     Stage(paths, LineFileContent(lines));
   }
   Placement Place(const std::string& staged, const std::string& final) override {
-    // Gone from a folder that answers: renamed already, as the real writer counts it.
     if (fileSystem->unreachable.count(staged)) throw Error("I/O error 53");
+    // Gone before its rename: a rename that fails moves nothing, as the real writer counts it.
     if (!fileSystem->files.count(staged)) {
       staged_.erase(staged);
-      return {Placement::Kind::kPlaced, final};
+      return {Placement::Kind::kVanished, ""};
     }
+    if (denied) return {Placement::Kind::kDenied, "", "no right to delete"};
     if (fileSystem->held.count(staged)) return {Placement::Kind::kHeld, ""};
     if (taken.count(final)) return {Placement::Kind::kNameTaken, ""};
     const Staged file = staged_.at(staged);
@@ -52,6 +53,7 @@ struct RecordingSink : ExchangeFileSink {
   std::vector<File> files;  // placed for the machine, in order
   bool failNext = false;
   std::set<std::string> taken;  // names held by other files
+  bool denied = false;          // the user may not rename files in the folder
   FakeFileSystem ownFileSystem;
   FakeFileSystem* fileSystem;  // where staged and placed files are; the record's, when it has one
   std::vector<std::string>* log = nullptr;

@@ -32,8 +32,31 @@ class ScriptedEngine : public OrderEngine {
     log_.push_back("open " + sql);
     if (!openError.empty()) throw Error(openError);
     if (results.count(sql)) return std::make_unique<Result>(results[sql]);
+    if (sql.rfind(kBagRows, 0) == 0) return std::make_unique<Result>(BagRows(sql));
     return std::make_unique<Result>(DetailsAsked(sql));
   }
+  // The rows a bag's check reads back: the header of that SN from the header queries' results,
+  // and the detail rows of the SNs in its list, each with its kind.
+  std::vector<Row> BagRows(const std::string& sql) const {
+    const std::string sn = sql.substr(kBagRows.size(), sql.find(' ', kBagRows.size()) - kBagRows.size());
+    std::vector<Row> rows;
+    for (const auto& [query, result] : results)
+      for (Row row : result)
+        if (query.find("kind='H'") != std::string::npos && row.at("SN") == sn) {
+          row["KIND"] = "H";
+          rows.push_back(row);
+        }
+    const size_t list = sql.find("SN in (");
+    if (list == std::string::npos) return rows;
+    const std::string sns = "," + sql.substr(list + 7, sql.find(')', list) - list - 7) + ",";
+    for (Row row : details)
+      if (sns.find("," + row.at("SN") + ",") != std::string::npos) {
+        row["KIND"] = "D";
+        rows.push_back(row);
+      }
+    return rows;
+  }
+  static inline const std::string kBagRows = "Select * from MedicineBAG2 where (SN=";
   // The detail rows a batch read asks for, from `details`: by the order numbers (or header SNs)
   // in its list.
   std::vector<Row> DetailsAsked(const std::string& sql) const {
@@ -129,16 +152,23 @@ class BridgeTest : public testing::Test {
     engine.results[HeaderQuery("N", "1")].push_back({{"SN", sn}, {"DNO", dno}, {"DATA1", "x"}});
     AddDetail(sn, dno);
   }
+  // Once: a test that lists an order again after clearing the header query's results keeps it.
   void AddDetail(const std::string& sn, const std::string& dno) {
-    engine.details.push_back({{"SN", sn + "01"}, {"BSN", sn}, {"DNO", dno}, {"DATA1", "d"}});
+    const Row row{{"SN", sn + "01"}, {"BSN", sn}, {"DNO", dno}, {"DATA1", "d"}};
+    if (std::find(engine.details.begin(), engine.details.end(), row) == engine.details.end())
+      engine.details.push_back(row);
   }
   // What reading a batch of orders' details and taking one order says in the log.
   static std::string ReadBatch(std::vector<std::string> dnos, const std::string& family = "N",
                                const std::string& link = "DNO") {
     return "open " + DetailBatchQuery(family, link, "1", dnos);
   }
-  static std::vector<std::string> Taking(const std::string& sn, const std::string& dno) {
-    return {"run " + MarkHeaderHandled(sn), "run " + MarkDetailsRead("N", "DNO", "1", dno, sn, {sn + "01"})};
+  // An order's rows taken, and (with a file) checked against its bag.
+  static std::vector<std::string> Taking(const std::string& sn, const std::string& dno, bool file = true) {
+    std::vector<std::string> steps{"run " + MarkHeaderHandled(sn),
+                                   "run " + MarkDetailsRead("N", "DNO", "1", dno, sn, {sn + "01"})};
+    if (file) steps.push_back("open " + BagRowsQuery("N", "DNO", "1", dno, sn, {sn + "01"}));
+    return steps;
   }
   const std::string leftBehind_ = "open " + PendingDetailLinks("N", "DNO", "1");
   size_t Count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
@@ -839,7 +869,7 @@ class BetweenOrdersTest : public BridgeTest {
   }
   // One order's steps: its details read, its rows taken, its file placed, the commit.
   std::vector<std::string> Order(const std::string& sn, const std::string& dno, bool file = true) {
-    std::vector<std::string> steps = Taking(sn, dno);
+    std::vector<std::string> steps = Taking(sn, dno, file);
     if (file) steps.push_back("file " + dno);
     steps.push_back("commit");
     return steps;

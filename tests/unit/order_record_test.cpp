@@ -15,6 +15,7 @@ const std::string kFolder = "c:\\out";
 const std::string kStaged = StagingFileName(kFolder, "1");
 const std::string kFinal = kFolder + "\\A1.txt";
 const std::string kQuery = QueryKey("N", "1");
+const std::string kBag = BagChecksum("order");
 constexpr Placement::Kind kPlaced = Placement::Kind::kPlaced;
 
 // The record, the file system it shares with the writer, and the writer.
@@ -25,7 +26,7 @@ struct Console {
     const ExchangeFilePaths paths = files.PathsFor(kFolder, dno, sn);
     if (!record.FileBegun(sn, paths.staged, kQuery)) throw Error("not begun");
     files.StageJvmFile(paths, "order " + sn);
-    record.FileWritten(sn, paths.final, {});
+    record.FileWritten(sn, paths.final, {}, kBag);
     if (record.Place(sn) != kPlaced) throw Error("not placed");
     record.Marked(sn);
   }
@@ -74,7 +75,7 @@ TEST(OrderRecordTest, WhatARestartFindsAfterAPowerCutAtEachStep) {
         record.FileBegun("1", paths.staged, kQuery);
         console.files.StageJvmFile(paths, "whole");
         if (c.step == 2) console.file.crashAfter = c.bytes;
-        record.FileWritten("1", paths.final, {});
+        record.FileWritten("1", paths.final, {}, kBag);
         if (c.step == 3) throw Error("power cut before the rename");
         record.Place("1");
         if (c.step == 4) throw Error("power cut before the marking");
@@ -111,7 +112,8 @@ TEST(OrderRecordTest, ABrokenLineEndsTheRecordThere) {
     for (const char* sn : {"1", "2"}) {
       const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
       record.FileBegun(sn, paths.staged, kQuery);
-      record.FileWritten(sn, paths.final, {});
+      console.files.StageJvmFile(paths, "order");
+      record.FileWritten(sn, paths.final, {}, kBag);
     }
   }
   // A byte changed in the third line: the second order's lines no longer count.
@@ -147,7 +149,8 @@ TEST(OrderRecordTest, AStagedFileThatCannotBeRemovedIsLeftThereAndTold) {
   EXPECT_EQ(restarted.InFlight(), 0u);
 }
 
-TEST(OrderRecordTest, TwoDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
+// Begun, written and placed, each on disk before the next step; marked without haste.
+TEST(OrderRecordTest, ThreeDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
   Console console;
   OrderRecord record = console.Started();
   EXPECT_EQ(console.file.replacements, 1);
@@ -158,7 +161,7 @@ TEST(OrderRecordTest, TwoDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
     record.Marked(sn);  // marked without a file in flight: nothing to record
     ASSERT_LT(orders, 100000);
   }
-  EXPECT_EQ(console.file.durableWrites, 2 * orders);
+  EXPECT_EQ(console.file.durableWrites, 3 * orders);
   EXPECT_GT(orders, 100);  // not started afresh with every order
   EXPECT_EQ(console.file.disk, "");
   EXPECT_EQ(record.InFlight(), 0u);
@@ -171,10 +174,10 @@ TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile)
     const ExchangeFilePaths paths = console.files.PathsFor(kFolder, std::string("A") + sn, sn);
     record.FileBegun(sn, paths.staged, kQuery);
     console.files.StageJvmFile(paths, "x");
-    record.FileWritten(sn, paths.final, {});
+    record.FileWritten(sn, paths.final, {}, kBag);
     if (std::string(sn) == "1" || std::string(sn) == "3") record.Place(sn);  // 4 and 5: their names were taken
   }
-  // 5 was renamed after all, by a rename that reported a failure: its staged file is gone.
+  // 5's staged file was taken away before its rename: the machine never had it.
   console.fileSystem.files.erase(StagingFileName(kFolder, "5"));
   // another machine number, typed in for a while
   EXPECT_TRUE(record.KeepOnlyPending(QueryKey("N", "2"), {}).empty());
@@ -191,7 +194,7 @@ TEST(OrderRecordTest, AnOrderNoLongerPendingIsForgottenForGoodWithItsStagedFile)
   for (size_t i = 0; i < told.size(); ++i) {
     const std::string sn = told[i].sn;
     EXPECT_EQ(told[i].final, console.files.PathsFor(kFolder, "A" + sn, sn).final);
-    EXPECT_EQ(told[i].delivered, sn != "4") << sn;
+    EXPECT_EQ(told[i].delivered, sn == "1") << sn;
   }
   EXPECT_FALSE(record.Written("1"));  // marked meanwhile: placed again, it is a new order
   EXPECT_TRUE(record.Written("3"));
@@ -223,44 +226,110 @@ TEST(OrderRecordTest, ATakenNameHoldsTheOrderStagedUntilItFrees) {
   EXPECT_TRUE(other.Written("1"));
 }
 
-// A rename reported as failed that had in fact happened (seen under Wine with the machine taking
-// the file at once): the staged file is gone, so the order counts as placed and is only marked,
-// never written a second time.
-TEST(OrderRecordTest, AStagedFileGoneCountsAsPlaced) {
-  Console console;
-  OrderRecord record = console.Started();
-  console.OrderWithItsNameTaken(record);
-  console.fileSystem.files.erase(kStaged);  // moved, and taken by the machine
-  EXPECT_EQ(record.Place("1"), kPlaced);
-  EXPECT_TRUE(record.Written("1"));
-}
-
-// A file is renamed right after it is recorded written, without a look first: a staged file gone
-// by then counts as placed only when its folder answers; otherwise the order waits, still
-// recorded written, and its file goes out once the folder is back.
-TEST(OrderRecordTest, AStagedFileGoneBeforeItsFirstRename) {
+// Placed means seen placed: a rename that returned success (and its line in the record), or the
+// file under its final name. A staged file simply gone proves nothing: a virus scanner or a folder
+// recreated empty took it, the machine never had it, and the order leaves the record to be
+// written again. Each case: one order written, then what its rename and the folder did.
+TEST(OrderRecordTest, PlacedMeansSeenPlaced) {
+  enum Rename { kRenamed, kGoneBeforeIt, kNotTried, kHeldOpen, kDeniedToTheUser };
   struct Case {
     const char* what;
-    bool folderAway;
+    Rename rename;      // its first try, right after it was written
+    bool stagedGone;    // then the staged file is gone (after kNotTried or kHeldOpen)
+    bool finalThere;    // then a file is under its final name (the machine has not taken it yet)
+    bool folderAway;    // then its folder does not answer
+    Placement::Kind looked;  // what a later try says (kPlaced for a first try that placed it)
+    bool inFlight;      // still recorded written after it
+    int provedLines;    // "placed" lines in the record
+  } cases[] = {
+      /* 0 */ {"renamed, then taken by the machine", kRenamed, false, false, false, kPlaced, true, 1},
+      /* 1 */ {"taken away before the rename", kGoneBeforeIt, false, false, false, Placement::Kind::kVanished, false, 0},
+      /* 2 */ {"staged file gone before a later try", kNotTried, true, false, false, Placement::Kind::kVanished, false, 0},
+      /* 3 */ {"staged file gone, the file under its name", kNotTried, true, true, false, kPlaced, true, 1},
+      /* 4 */ {"still staged at a later try", kNotTried, false, false, false, kPlaced, true, 1},
+      /* 5 */ {"held, then gone", kHeldOpen, true, false, false, Placement::Kind::kVanished, false, 0},
+      /* 6 */ {"renaming denied to the user", kDeniedToTheUser, false, false, false, Placement::Kind::kDenied, true, 0},
+      /* 7 */ {"its folder away: nothing decided until it is back", kNotTried, false, false, true, kPlaced, true, 1},
   };
-  for (const Case& c : {Case{"gone from a folder that answers", false}, Case{"its folder away", true}}) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Console console;
     OrderRecord record = console.Started();
     const ExchangeFilePaths paths = console.files.PathsFor(kFolder, "A1", "1");
-    record.FileBegun("1", paths.staged, kQuery);
-    console.files.StageJvmFile(paths, "order 1");
-    record.FileWritten("1", paths.final, {});
-    if (c.folderAway) {
-      console.fileSystem.unreachable.insert(paths.staged);
-      EXPECT_THROW(record.Place("1"), Error);
-      console.fileSystem.unreachable.clear();
-    } else {
-      console.fileSystem.files.erase(paths.staged);
+    ASSERT_TRUE(record.FileBegun("1", paths.staged, kQuery));
+    console.files.StageJvmFile(paths, "order");
+    record.FileWritten("1", paths.final, {}, kBag);
+    if (c.rename == kGoneBeforeIt) console.fileSystem.files.erase(paths.staged);
+    if (c.rename == kHeldOpen) console.fileSystem.held.insert(paths.staged);
+    if (c.rename == kDeniedToTheUser) console.files.denied = true;
+    if (c.rename == kNotTried) console.files.taken.insert(paths.final);  // the first try waits
+    Placement::Kind kind = record.Place("1");
+    if (c.rename != kRenamed && c.rename != kGoneBeforeIt) {
+      console.files.taken.clear();
+      console.fileSystem.held.clear();
+      if (c.stagedGone) console.fileSystem.files.erase(paths.staged);
+      if (c.finalThere) console.fileSystem.files.insert(paths.final);
+      if (c.folderAway) console.fileSystem.unreachable.insert(paths.staged);
+      if (c.folderAway) {
+        EXPECT_THROW(record.Place("1"), Error);
+        console.fileSystem.unreachable.clear();
+      }
+      kind = record.Place("1");
     }
-    EXPECT_EQ(record.Place("1"), kPlaced);
-    EXPECT_TRUE(record.Written("1"));  // never written a second time
-    EXPECT_EQ(console.files.files.size(), c.folderAway ? 1u : 0u);
+    if (c.rename == kRenamed) console.fileSystem.files.erase(paths.final);  // the machine took it
+    EXPECT_EQ(kind, c.looked);
+    EXPECT_EQ(record.Written("1"), c.inFlight);
+    EXPECT_EQ(record.Placed("1"), c.looked == kPlaced);
+    size_t proved = 0;
+    for (size_t at = 0; (at = console.file.disk.find("P\t1\t", at)) != std::string::npos; ++at) ++proved;
+    EXPECT_EQ(proved, static_cast<size_t>(c.provedLines));
+    // A restart now finds the same: never written again once placed, written again once vanished.
+    console.file.Crash();
+    OrderRecord restarted(console.file, console.fileSystem, console.files);
+    restarted.Recover();
+    EXPECT_EQ(restarted.Written("1"), c.inFlight);
+    EXPECT_EQ(restarted.Placed("1"), c.looked == kPlaced);
+  }
+}
+
+// What a restart finds of an order recorded written, by what its record says and what is left in
+// the folder: only a line that proves its rename, or the file under its name, counts it placed.
+TEST(OrderRecordTest, ARestartPlacesOnlyWhatWasSeenPlaced) {
+  struct Case {
+    const char* what;
+    bool provedLine, stagedThere, finalThere, olderRecord;
+    bool inFlight, placed, vanished;
+  } cases[] = {
+      /* 0 */ {"rename proved, the machine took it", true, false, false, false, true, true, false},
+      /* 1 */ {"rename proved, not yet taken", true, false, true, false, true, true, false},
+      /* 2 */ {"staged file still there", false, true, false, false, true, false, false},
+      /* 3 */ {"unproved, the file under its name", false, false, true, false, true, true, false},
+      /* 4 */ {"unproved, nothing left: never placed", false, false, false, false, false, false, true},
+      /* 5 */ {"an older version's record, nothing left", false, false, false, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Console console;
+    const std::string fields = "W\t1\t" + kStaged + "\t" + kFinal + "\t" + kQuery + "\t" + (c.olderRecord ? "" : "\t" + kBag);
+    console.file.disk = fields + "\t" + RecordChecksum(fields) + "\r\n";
+    if (c.provedLine) console.file.disk += "P\t1\t" + kFinal + "\t" + RecordChecksum("P\t1\t" + kFinal) + "\r\n";
+    if (c.stagedThere) console.fileSystem.files.insert(kStaged);
+    if (c.finalThere) console.fileSystem.files.insert(kFinal);
+    OrderRecord restarted(console.file, console.fileSystem, console.files);
+    const OrderRecord::Recovery recovery = restarted.Recover();
+    EXPECT_EQ(restarted.Written("1"), c.inFlight);
+    EXPECT_EQ(restarted.Placed("1"), c.placed);
+    ASSERT_EQ(recovery.vanished.size(), c.vanished ? 1u : 0u);
+    if (c.vanished) {
+      EXPECT_EQ(recovery.vanished[0].sn, "1");
+      EXPECT_EQ(recovery.vanished[0].staged, kStaged);
+      EXPECT_EQ(recovery.vanished[0].final, kFinal);
+    }
+    // Written anew as found: a second restart finds the same.
+    OrderRecord again(console.file, console.fileSystem, console.files);
+    again.Recover();
+    EXPECT_EQ(again.Written("1"), c.inFlight);
+    EXPECT_EQ(again.Placed("1"), c.placed);
   }
 }
 
@@ -287,7 +356,7 @@ TEST(OrderRecordTest, AStagedFileHeldByAnotherProgramHoldsOnlyItsOrder) {
   const ExchangeFilePaths first = console.files.PathsFor(kFolder, "A1", "1");
   ASSERT_TRUE(record.FileBegun("1", first.staged, kQuery));
   console.files.StageJvmFile(first, "order 1");
-  record.FileWritten("1", first.final, {});
+  record.FileWritten("1", first.final, {}, kBag);
   console.fileSystem.held.insert(first.staged);
   EXPECT_EQ(record.Place("1"), Placement::Kind::kHeld);
   EXPECT_FALSE(record.Withdraw("1"));  // a Paused scan does not mark it while it may still go out
@@ -356,7 +425,7 @@ TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
   console.files.StageJvmFile(second, "x");
   console.file.room = 5;
   try {
-    record.FileWritten("2", second.final, {});
+    record.FileWritten("2", second.final, {}, kBag);
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()),
@@ -373,7 +442,7 @@ TEST(OrderRecordTest, AFailedAppendIsMendedBeforeTheNextOrder) {
   const ExchangeFilePaths fourth = console.files.PathsFor(kFolder, "A4", "4");
   record.FileBegun("4", fourth.staged, kQuery);
   console.files.StageJvmFile(fourth, "x");
-  record.FileWritten("4", fourth.final, {});  // then a crash
+  record.FileWritten("4", fourth.final, {}, kBag);  // then a crash
   OrderRecord restarted = console.Started();
   EXPECT_TRUE(restarted.Written("4"));
   EXPECT_FALSE(restarted.Written("2"));
@@ -387,8 +456,9 @@ TEST(OrderRecordTest, ARecordThatCannotBeReadIsReadBeforeAnythingIsBegun) {
     OrderRecord record(console.file, console.fileSystem, console.files);
     record.Recover();
     record.FileBegun("1", kStaged, kQuery);
-    record.FileWritten("1", kFinal, {});
+    record.FileWritten("1", kFinal, {}, kBag);
   }
+  console.fileSystem.files.insert(kStaged);
   console.file.failReads = true;
   OrderRecord restarted(console.file, console.fileSystem, console.files);
   EXPECT_THROW(restarted.Recover(), Error);

@@ -27,7 +27,7 @@ TEST(StatementsTest, DetailQueriesByFamilyAndLinkMode) {
 }
 
 TEST(StatementsTest, UpdatesAndQuotes) {
-  EXPECT_EQ(MarkHeaderHandled("57"), "Update MedicineBAG2 Set ST='2' where SN=57 and ST='1'");
+  EXPECT_EQ(MarkHeaderHandled("57"), "Update MedicineBAG2 Set ST='2' where SN=57 and KIND='H' and ST='1'");
   EXPECT_EQ(MarkDetailsHandled("57"), "Update MedicineBAG2 Set ST='2' where BSN=57");
   EXPECT_EQ(ClearAllPending("2", "1"), "Update MedicineBAG2 Set ST='2' where flag2='2' and ST='1' and FLAG3='1'");
   // An embedded quote stays inside the value instead of ending it.
