@@ -2,9 +2,9 @@
 // pending JVM orders must do and nothing else: the same statements through the same ODBC driver,
 // and for each order the same durable steps: its staging name recorded (flushed), the file
 // created hidden under that name, written, flushed and closed, recorded written with both names
-// (flushed), shown and renamed write-through to the name the machine reads, its header and
-// details marked in one transaction, recorded marked. No window, no list, no checks beyond what
-// keeps it honest.
+// (flushed), shown and renamed write-through to the name the machine reads, the rename recorded
+// (flushed), its header and details marked in one transaction, recorded marked. No window, no
+// list, no checks beyond what keeps it honest.
 //
 //   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session] [--log] [--limit N]
 //
@@ -189,20 +189,23 @@ int main(int argc, char** argv) {
     // The row is taken first, the file placed inside the transaction that took it, then the
     // commit: the program's order of steps.
     if (!session) SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-    SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where SN=" + h.sn + " and ST='1'"));
+    SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where SN=" + h.sn + " and KIND='H' and ST='1'"));
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where BSN=" + h.sn));
     laps.Lap(kMarking);
     ok = SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
     laps.Lap(kUnhide);
-    // Wine can report a rename that happened as failed when the machine takes the file at once:
-    // the staged name gone is the rename done, as the program counts it.
+    // Wine can report a rename that happened as failed when the machine takes the file at once
+    // (not enough memory, the new name gone before Wine looked it up), as the program counts it.
     ok = ok && (MoveFileExA(staged.c_str(), final.c_str(), MOVEFILE_WRITE_THROUGH) ||
-                GetFileAttributesA(staged.c_str()) == INVALID_FILE_ATTRIBUTES);
+                (GetLastError() == ERROR_NOT_ENOUGH_MEMORY && GetFileAttributesA(staged.c_str()) == INVALID_FILE_ATTRIBUTES));
     laps.Lap(kRename);
     if (!ok) {
       std::fprintf(stderr, "cannot rename %s to %s: %lu\n", staged.c_str(), final.c_str(), GetLastError());
       return 1;
     }
+    // The rename proved on disk before the commit, as the program's record proves it.
+    Record(record, "P\t" + h.sn + "\t" + final + "\t00000000\r\n", true);
+    laps.Lap(kRecord);
     if (!Ok(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
       std::fprintf(stderr, "cannot commit the marking of %s\n", h.sn.c_str());
       return 1;

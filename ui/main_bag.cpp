@@ -194,6 +194,11 @@ void MainBag::FormCreate() {
   std::string found = Format("訂單紀錄 %s: 進行中 %lu 筆", platform_.recordFile.Name().c_str(), static_cast<unsigned long>(recovery.inFlight));
   for (const std::string& file : recovery.removed) found += " 移除未完成檔=" + file;
   core_.Log().Write(found);
+  // Each in a line of its own, found by its SN as the order's other lines are.
+  for (const OrderRecord::Vanished& order : recovery.vanished)
+    core_.Log().Write("訂單 SN=" + order.sn + " DNO=" + OrderNumberOfExchangeFile(order.final) +
+                      " 暫存檔在移入前就不見了(防毒軟體隔離、其他程式移走,或資料夾被換掉),包藥機沒有收到,"
+                      "重新輸出 暫存檔=" + order.staged + " 檔案=" + order.final);
   core_.Log().Flush();
 }
 

@@ -563,6 +563,135 @@ TEST_P(ScanTest, ABacklogAcrossBatchesPacksEveryOrderOnceWhole) {
   }
 }
 
+// A text changed by the hospital after the order was read and before its rows are marked: the
+// marking reads its rows back and finds the bag no longer theirs, so nothing of it is marked and
+// its staged file goes; the next scans pack the text as it now is. A trailing blank counts.
+TEST_P(ScanTest, ABagIsMarkedOnlyWhileItsRowsHoldItsTexts) {
+  struct Case {
+    const char* what;
+    const char* change;
+    const char* bag;  // order 2's file once packed
+  } cases[] = {
+      /* 0 */ {"its header's text", "Update MedicineBAG2 Set DATA1='H2' where SN=2", "|JVPHEAD|H2|JVPEND||JVMHEAD|ab|JVMEND|"},
+      /* 1 */ {"a drug's dose", "Update MedicineBAG2 Set DATA1='B' where SN=21", "|JVPHEAD|H|JVPEND||JVMHEAD|aB|JVMEND|"},
+      /* 2 */ {"a trailing blank", "Update MedicineBAG2 Set DATA1='a ' where SN=20", "|JVPHEAD|H|JVPEND||JVMHEAD|a b|JVMEND|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Query(db).RunStatement("DELETE FROM MedicineBAG2");
+    sink.files.clear();
+    fileSystem.files.clear();
+    Insert("1", "NULL", "H", "N", "1", "A1", "H");
+    Insert("2", "NULL", "H", "N", "1", "A2", "H");
+    Insert("20", "2", "D", "N", "1", "A2", "a");
+    Insert("21", "2", "D", "N", "1", "A2", "b");
+    view.ordersAnswered = 0;
+    view.onBetweenOrders = [&] {
+      if (view.ordersAnswered == 1) Query(db).RunStatement(c.change);
+    };
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    view.onBetweenOrders = nullptr;
+    EXPECT_EQ(view.lines[1], kDrugsArrivingMarker);
+    EXPECT_EQ(St(2) + St(20) + St(21), "111");
+    ASSERT_EQ(sink.files.size(), 1u);
+    EXPECT_EQ(fileSystem.files.size(), 1u) << "its staged file removed";
+    EXPECT_FALSE(record.Written("2"));
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    ASSERT_EQ(sink.files.size(), 2u);
+    EXPECT_EQ(sink.files[1].text, c.bag);
+    EXPECT_EQ(St(2) + St(20) + St(21), "222");
+  }
+}
+
+// A staged file taken away before its rename (a virus scanner's quarantine): the machine never
+// had it, so its rows are not taken; the next scan writes and places it, once.
+TEST_P(ScanTest, AStagedFileTakenAwayIsWrittenAgainNeverCountedPlaced) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "H");
+  Insert("10", "1", "D", "N", "1", "A1", "a");
+  sink.takeNextStaged = true;
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(view.lines, std::vector<std::string>{kStagedVanishedMarker});
+  ASSERT_EQ(view.outcomes.size(), 1u);
+  EXPECT_TRUE(view.outcomes[0].vanished);
+  EXPECT_NE(view.outcomes[0].message.find(StagingFileName("c:\\out", "1")), std::string::npos);
+  EXPECT_EQ(St(1) + St(10), "11");
+  EXPECT_TRUE(sink.files.empty());
+  EXPECT_EQ(record.InFlight(), 0u);
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  ASSERT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|a|JVMEND|");
+  EXPECT_EQ(St(1) + St(10), "22");
+}
+
+// Keys the table does not enforce: a marking by SN takes every row of that SN and kind, so rows
+// of one kind under one SN hold their orders, with one box per SN; a drug whose SN is another
+// order's header SN is no such row, and both orders are packed whole.
+TEST_P(ScanTest, RowsSharingAnSnAreNeverMarkedForEachOther) {
+  struct Row {
+    const char *sn, *bsn, *kind, *machine, *dno, *data1;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::vector<std::string> lines;
+    const char* boxNames;  // in the box, or "" for none
+    size_t files;
+    const char* st;  // of every row, in the order inserted
+  } cases[] = {
+      /* 0 */ {"two pending headers, one SN",
+               {{"1", "NULL", "H", "1", "A1", "H"}, {"1", "NULL", "H", "1", "A2", "H"}, {"10", "1", "D", "1", "A1", "a"}},
+               {kSharedSnMarker, kSharedSnMarker}, "SN 都是 1", 0, "111"},
+      /* 1 */ {"another machine's header under the SN",
+               {{"3", "NULL", "H", "1", "A3", "H"}, {"3", "NULL", "H", "2", "B3", "H"}, {"30", "3", "D", "1", "A3", "a"}},
+               {kSharedSnMarker}, "SN 都是 3", 0, "111"},
+      /* 2 */ {"two drug rows of an order, one SN",
+               {{"1", "NULL", "H", "1", "A1", "H"}, {"10", "1", "D", "1", "A1", "a"}, {"10", "1", "D", "1", "A1", "b"}},
+               {kSharedSnMarker}, "SN 都是 10", 0, "111"},
+      /* 3 */ {"a drug under another order's header SN",
+               {{"5", "NULL", "H", "1", "A5", "H"}, {"7", "5", "D", "1", "A5", "a"}, {"7", "NULL", "H", "1", "A7", "H"},
+                {"8", "7", "D", "1", "A7", "b"}},
+               {"   1藥(*)", "   1藥(*)"}, "", 2, "2222"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Query(db).RunStatement("DELETE FROM MedicineBAG2");
+    sink.files.clear();
+    for (const Row& row : c.rows) Insert(row.sn, row.bsn, row.kind, "N", row.machine, row.dno, row.data1);
+    for (int scan = 0; scan < 2; ++scan) {
+      scanner.Scan(Settings("N", OperatingState::kRunning));
+      if (scan == 0) EXPECT_EQ(view.lines, c.lines);
+      const std::string box = scanner.Refusal();
+      EXPECT_EQ(scan == 0 && *c.boxNames && box.find(c.boxNames) != std::string::npos, scan == 0 && *c.boxNames) << box;
+      if (scan == 1) EXPECT_EQ(box, "") << "told once";
+    }
+    EXPECT_EQ(sink.files.size(), c.files);
+    std::string st;
+    Query rows(db);
+    rows.OpenResult("Select ST from MedicineBAG2");
+    for (; !rows.AtEnd(); rows.NextRow()) st += rows.ColumnText("ST");
+    EXPECT_EQ(st, c.st);
+  }
+}
+
+// A folder the user may write in but not rename (delete) files in: the order waits, one box names
+// the folder and the right IT must grant; once granted, the order goes out.
+TEST_P(ScanTest, ARenameDeniedToTheUserIsToldOnceAndWaits) {
+  Insert("1", "NULL", "H", "N", "1", "A1", "H");
+  sink.denied = true;
+  for (int scan = 0; scan < 2; ++scan) {
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    EXPECT_EQ(view.lines, std::vector<std::string>{kRenameDeniedMarker});
+    const std::string box = scanner.Refusal();
+    EXPECT_EQ(box.find("c:\\out") != std::string::npos && box.find("修改") != std::string::npos, scan == 0) << box;
+  }
+  EXPECT_EQ(St(1), "1");
+  EXPECT_TRUE(record.Written("1"));
+  sink.denied = false;
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(St(1), "2");
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ScanTest, testing::Values(&kSqlite, &kPostgres),
                          [](const testing::TestParamInfo<const Backend*>& info) { return info.param->name; });
 

@@ -54,6 +54,7 @@ struct RecordingSink : ExchangeFileSink {
   bool failNext = false;
   std::set<std::string> taken;  // names held by other files
   bool denied = false;          // the user may not rename files in the folder
+  bool takeNextStaged = false;  // the next staged file is taken away as soon as it is written
   FakeFileSystem ownFileSystem;
   FakeFileSystem* fileSystem;  // where staged and placed files are; the record's, when it has one
   std::vector<std::string>* log = nullptr;
@@ -61,6 +62,10 @@ struct RecordingSink : ExchangeFileSink {
  private:
   struct Staged { std::string folder, dno, text; };
   void Stage(const ExchangeFilePaths& paths, const std::string& text) {
+    if (takeNextStaged) {  // a virus scanner takes it the moment it is closed
+      takeNextStaged = false;
+      return;
+    }
     const std::string folder = paths.final.substr(0, paths.final.rfind('\\'));
     staged_[paths.staged] = {folder, paths.dno, text};
     fileSystem->files.insert(paths.staged);

@@ -199,12 +199,21 @@ TEST(ExchangeFileWin32Test, Failures) {
   } catch (const Error& error) {
     EXPECT_EQ(std::string(error.what()), "Invalid filename");
   }
-  // The staged file gone from a folder that answers: renamed already (Wine can report a rename
-  // that happened as failed), so its name is given and nothing is written again.
+  // The staged file taken away before its rename (a virus scanner's quarantine, the folder
+  // recreated empty): the rename fails and moved nothing; the machine never had the file.
   const ExchangeFilePaths gone = files.PathsFor(Folder(dir), "A2", "2");
   files.StageJvmFile(gone, "x");
   DeleteFileA(gone.staged.c_str());
-  EXPECT_EQ(files.Place(gone.staged, gone.final).name, gone.final);
+  EXPECT_EQ(files.Place(gone.staged, gone.final).kind, Placement::Kind::kVanished);
+  EXPECT_EQ(Win32FileSystem().FileState(gone.final), FileSystem::Presence::kAbsent);
+  // So also with the folder replaced by an empty one of the same name.
+  CreateDirectoryA((dir.Path() + "away").c_str(), nullptr);
+  const ExchangeFilePaths replaced = files.PathsFor(Folder(dir) + "\\away", "A3", "3");
+  files.StageJvmFile(replaced, "x");
+  ASSERT_TRUE(MoveFileA((dir.Path() + "away").c_str(), (dir.Path() + "old").c_str()));
+  CreateDirectoryA((dir.Path() + "away").c_str(), nullptr);
+  EXPECT_EQ(files.Place(replaced.staged, replaced.final).kind, Placement::Kind::kVanished);
+  EXPECT_EQ(Win32FileSystem().FileState(replaced.final), FileSystem::Presence::kAbsent);
   // The folder gone between staging and placing: an error, not a name taken.
   const ExchangeFilePaths paths = files.PathsFor(Folder(dir) + "\\sub", "A1", "1");
   CreateDirectoryA((dir.Path() + "sub").c_str(), nullptr);
