@@ -150,7 +150,13 @@ OrderRecord::Recovery OrderRecord::Recover() {
       // A staged file still there is placed by the scan that takes the order's row, as any other:
       // never at start, when the order may have been withdrawn meanwhile. One in a folder that
       // does not answer is judged by that scan too.
-      switch (StagedFileFate(order)) {
+      Fate fate = Fate::kStillStaged;
+      try {
+        fate = StagedFileFate(order);
+      } catch (const std::exception&) {
+        // Its folder does not answer (a share not yet connected): judged when it is placed.
+      }
+      switch (fate) {
         case Fate::kPlaced:
           order.placed = true;
           break;

@@ -297,15 +297,16 @@ TEST(OrderRecordTest, PlacedMeansSeenPlaced) {
 TEST(OrderRecordTest, ARestartPlacesOnlyWhatWasSeenPlaced) {
   struct Case {
     const char* what;
-    bool provedLine, stagedThere, finalThere, olderRecord;
+    bool provedLine, stagedThere, finalThere, olderRecord, folderAway;
     bool inFlight, placed, vanished;
   } cases[] = {
-      /* 0 */ {"rename proved, the machine took it", true, false, false, false, true, true, false},
-      /* 1 */ {"rename proved, not yet taken", true, false, true, false, true, true, false},
-      /* 2 */ {"staged file still there", false, true, false, false, true, false, false},
-      /* 3 */ {"unproved, the file under its name", false, false, true, false, true, true, false},
-      /* 4 */ {"unproved, nothing left: never placed", false, false, false, false, false, false, true},
-      /* 5 */ {"an older version's record, nothing left", false, false, false, true, true, true, false},
+      /* 0 */ {"rename proved, the machine took it", true, false, false, false, false, true, true, false},
+      /* 1 */ {"rename proved, not yet taken", true, false, true, false, false, true, true, false},
+      /* 2 */ {"staged file still there", false, true, false, false, false, true, false, false},
+      /* 3 */ {"unproved, the file under its name", false, false, true, false, false, true, true, false},
+      /* 4 */ {"unproved, nothing left: never placed", false, false, false, false, false, false, false, true},
+      /* 5 */ {"an older version's record, nothing left", false, false, false, true, false, true, true, false},
+      /* 6 */ {"its folder away at start: judged later", false, false, false, false, true, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -315,6 +316,7 @@ TEST(OrderRecordTest, ARestartPlacesOnlyWhatWasSeenPlaced) {
     if (c.provedLine) console.file.disk += "P\t1\t" + kFinal + "\t" + RecordChecksum("P\t1\t" + kFinal) + "\r\n";
     if (c.stagedThere) console.fileSystem.files.insert(kStaged);
     if (c.finalThere) console.fileSystem.files.insert(kFinal);
+    if (c.folderAway) console.fileSystem.unreachable = {kStaged, kFinal};
     OrderRecord restarted(console.file, console.fileSystem, console.files);
     const OrderRecord::Recovery recovery = restarted.Recover();
     EXPECT_EQ(restarted.Written("1"), c.inFlight);
