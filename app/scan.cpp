@@ -77,6 +77,8 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
   recordHeld_ = false;
+  countsAsked_ = countsOff_ = 0;
+  countedSharedSns_.clear();
   if (settings.state == OperatingState::kRunning && record_.NeedsMending()) {
     try {
       recordHeld_ = !record_.Mend();
@@ -119,6 +121,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   }
   if (!stopped && !batch.empty()) stopped = !ProcessBatch(settings, batch, pending);
   if (!stopped) {
+    TellCountsOff();
     FindDrugsLeftBehind(settings, pending);
     settling_.KeepOnly(pending.sns);
     for (auto it = sharedDnosTold_.begin(); it != sharedDnosTold_.end();) {
@@ -180,6 +183,12 @@ bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Heade
 namespace {
 
 bool LinksByDno(const ScanSettings& settings) { return settings.linkField == "DNO"; }
+
+std::string SharedSnNotice(const std::string& sn, const std::string& why) {
+  return Format("MedicineBAG2 裡有多筆資料的 SN 都是 %s(%s),以 SN 標記時無法分辨,相關處方都暫不包藥。\r\n"
+                "請醫院系統更正重複的 SN,更正後就會包藥。",
+                sn.c_str(), why.c_str());
+}
 
 // The column of a detail row that names its order.
 const char* LinkColumn(const ScanSettings& settings) { return LinksByDno(settings) ? "DNO" : "BSN"; }
@@ -360,15 +369,26 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
   try {
     taking = engine_.Begin();
     const long headers = taking->Run(MarkHeaderHandled(sn));
+    // The count decides the order's fate, so one that cannot be right is never taken on trust.
+    if (marking.check) ++countsAsked_;
     if (headers == 0) {
       taking.reset();  // nothing of it takes effect
+      if (marking.check && HeaderStillPending(sn))
+        return CountsOff(outcome, name, kCountsOffMarker, "標記表頭時資料庫回報 0 列,但表頭仍是待處理");
       return NoLongerPending(outcome, name);
+    }
+    if (headers < 0 && marking.check) {
+      taking.reset();
+      return CountsOff(outcome, name, kCountsOffMarker, "資料庫沒有回報標記表頭的列數,無法確定處方仍待處理");
     }
     if (headers > 1) {
       // Another header under its SN, not this machine's pending order (or its query would have
-      // found it): marked by this marking, it would get no bag of its own.
+      // found it): marked by this marking, it would get no bag of its own. Or a count that is not
+      // the statement's own: which, the scan's end tells by how many orders it befell.
       taking.reset();
-      return SharedSn(outcome, name, sn, Format("SN %s 還有其他處方的表頭使用", sn.c_str()));
+      const std::string why = Format("標記表頭時資料庫回報 %ld 列: SN %s 還有其他表頭使用", headers, sn.c_str());
+      countedSharedSns_.emplace(sn, why);
+      return CountsOff(outcome, name, kSharedSnMarker, "SN重複: " + why);
     }
     // Together: a header marked without its details would leave them pending for good. Only the
     // rows in the bag are marked, by their SNs, and only while they are all still its rows:
@@ -378,9 +398,16 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
     if (!marking.detailSns.empty()) {
       const long marked = taking->Run(MarkDetailsRead(settings.family, settings.linkField, settings.machineNumber,
                                                       outcome.dno, sn, marking.detailSns));
-      if (marking.check && marked >= 0 && marked != static_cast<long>(marking.detailSns.size())) {
+      if (marking.check && marked < 0) {
         taking.reset();
-        return DrugsChanged(outcome, name);
+        return CountsOff(outcome, name, kCountsOffMarker, "資料庫沒有回報標記藥品的列數,無法確定藥品仍是這一包的");
+      }
+      if (marking.check && marked != static_cast<long>(marking.detailSns.size())) {
+        taking.reset();
+        ++countsOff_;
+        return DrugsChanged(outcome, name,
+                            Format("藥品資料在標記前變動(標記 %ld 列,這包有 %d 筆),重新讀取", marked,
+                                   static_cast<int>(marking.detailSns.size())));
       }
     }
     // The rows now marked, and so locked against change until the commit, must hold the texts
@@ -466,12 +493,36 @@ OrderOutcome Scanner::DrugsChanged(OrderOutcome outcome, const std::string& name
   return Held(outcome, name, kDrugsArrivingMarker, why);
 }
 
+OrderOutcome Scanner::CountsOff(OrderOutcome outcome, const std::string& name, const char* marker,
+                                const std::string& why) {
+  ++countsOff_;
+  return Held(outcome, name, marker, why);
+}
+
+bool Scanner::HeaderStillPending(const std::string& sn) {
+  return !engine_.Open("Select SN from MedicineBAG2 where SN=" + sn + " and KIND='H' and ST='1'")->AtEnd();
+}
+
+void Scanner::TellCountsOff() {
+  // Every order's count wrong, scan after scan: not the orders, but what answers for the table.
+  if (countsAsked_ >= 2 && countsOff_ == countsAsked_) {
+    if (!countsOffTold_)
+      notices_.push_back(Format(
+          "這次掃描的 %d 筆處方,標記時資料庫回報的列數都不符,都暫不包藥。\r\n最可能的原因是 MedicineBAG2 上的"
+          "觸發程序(trigger)回報了自己的列數,或伺服器設定了 NOCOUNT: 請資料庫管理員在觸發程序開頭加上 "
+          "SET NOCOUNT ON,或檢查伺服器的 user options。",
+          countsAsked_));
+    countsOffTold_ = true;
+    return;
+  }
+  if (countsOff_ < countsAsked_) countsOffTold_ = false;
+  for (const auto& [sn, why] : countedSharedSns_)
+    if (sharedSnsTold_.insert(sn).second) notices_.push_back(SharedSnNotice(sn, why));
+}
+
 OrderOutcome Scanner::SharedSn(OrderOutcome outcome, const std::string& name, const std::string& sn,
                                const std::string& why) {
-  if (sharedSnsTold_.insert(sn).second)
-    notices_.push_back(Format("MedicineBAG2 裡有多筆資料的 SN 都是 %s(%s),以 SN 標記時無法分辨,"
-                              "相關處方都暫不包藥。\r\n請醫院系統更正重複的 SN,更正後就會包藥。",
-                              sn.c_str(), why.c_str()));
+  if (sharedSnsTold_.insert(sn).second) notices_.push_back(SharedSnNotice(sn, why));
   return Held(outcome, name, kSharedSnMarker, "SN重複: " + why);
 }
 

@@ -110,6 +110,9 @@ inline constexpr const char* kOthersDrugsMarker = "   藥品屬於其他處方(B
 // The marker of an order one of whose rows shares its SN with another row of its kind (two
 // pending headers, two of its drug rows): a marking by SN cannot tell them apart.
 inline constexpr const char* kSharedSnMarker = "   SN重複,暫不包藥";
+// The marker of an order whose marking's row count cannot be right (none given, or none changed
+// while its header is still pending): rolled back, never packed on a guess.
+inline constexpr const char* kCountsOffMarker = "   資料庫回報的列數不符,暫不包藥";
 // The marker of an order whose staged file was gone before its rename (a virus scanner, the
 // export folder replaced): the machine never had it, and a later scan writes it again.
 inline constexpr const char* kStagedVanishedMarker = "   暫存檔消失,稍後重新輸出";
@@ -202,6 +205,13 @@ class Scanner {
   // Its rows changed under its marking: rolled back, its unplaced file removed, read again later.
   OrderOutcome DrugsChanged(OrderOutcome outcome, const std::string& name,
                             const std::string& why = "藥品資料在標記前變動,重新讀取");
+  // Its marking's row count cannot be right: held, counted for the scan's end.
+  OrderOutcome CountsOff(OrderOutcome outcome, const std::string& name, const char* marker, const std::string& why);
+  // After its marking changed no row: whether its header is pending all the same.
+  bool HeaderStillPending(const std::string& sn);
+  // At a scan's end: one box when every order's count was wrong, otherwise the SNs a marking
+  // found shared.
+  void TellCountsOff();
   // Rows of two orders, or two of one order's rows, under one SN: held, with one box per SN.
   OrderOutcome SharedSn(OrderOutcome outcome, const std::string& name, const std::string& sn, const std::string& why);
   // The bag's text as its rows now hold it, read inside the transaction that marked them; empty
@@ -246,6 +256,13 @@ class Scanner {
   std::set<std::string> deniedTold_;      // export folders whose refused renames have had their box
   std::map<std::string, int> vanishedTimes_;  // by header SN: staged files gone before their rename
   bool vanishedTold_ = false;             // the box of staged files taken again and again
+  // This scan's markings: how many had their counts checked, how many were wrong, and the SNs
+  // whose header marking changed more than one row (and why); whether the box of every count
+  // wrong has been shown since a count was last right.
+  int countsAsked_ = 0;
+  int countsOff_ = 0;
+  std::map<std::string, std::string> countedSharedSns_;
+  bool countsOffTold_ = false;
   DetailSettling settling_;
   // Drugs left behind: when each link key was first found with pending rows and no pending
   // order, and the rows already told.

@@ -102,8 +102,10 @@ std::string LockTimeoutStatement(const std::string& dbms) {
   const std::string name = UpperAscii(dbms);
   // "Microsoft SQL Server" from Microsoft's drivers and FreeTDS. LOCK_TIMEOUT is in ms and holds
   // for the rest of the connection; a wait past it fails the statement with error 1222 and
-  // leaves the transaction open, which the program rolls back.
-  if (name.find("SQL SERVER") != std::string::npos) return "SET LOCK_TIMEOUT " + std::to_string(kLockTimeoutMs);
+  // leaves the transaction open, which the program rolls back. NOCOUNT off as well: a server
+  // whose "user options" set it would report no row counts, and an order's fate rests on them.
+  if (name.find("SQL SERVER") != std::string::npos)
+    return "SET NOCOUNT OFF; SET LOCK_TIMEOUT " + std::to_string(kLockTimeoutMs);
   // lock_timeout is in ms and holds for the session; a wait past it fails with 55P03.
   if (StartsWith(name, "POSTGRESQL")) return "SET lock_timeout = " + std::to_string(kLockTimeoutMs);
   return "";

@@ -19,9 +19,10 @@ std::optional<std::string> ParamValue(const std::vector<std::string>& params, co
 // minutes costs each order and the window no more than a moment.
 inline constexpr int kLockTimeoutMs = 2000;
 
-// The statement that bounds every lock wait of a session, for the database system the connection
-// reached as the driver names it (SQL_DBMS_NAME); empty for a system with none known here (SQLite
-// is told through its driver's connection string instead).
+// The statement that bounds every lock wait of a session (and, on SQL Server, makes sure every
+// statement reports its row count), for the database system the connection reached as the driver
+// names it (SQL_DBMS_NAME); empty for a system with none known here (SQLite is told through its
+// driver's connection string instead).
 std::string LockTimeoutStatement(const std::string& dbms);
 
 // The installed SQL Server ODBC driver to use, newest first, from the names of all installed

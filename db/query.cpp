@@ -102,7 +102,20 @@ long Query::RunStatement(const std::string& sql) {
   if (sql.empty()) throw Error("No SQL statement available");
   OdbcStatement statement = NewStatement(database_);
   Execute(statement, sql);
-  SQLLEN rows = -1;
-  if (!Succeeded(SQLRowCount(statement.get(), &rows))) rows = -1;
-  return static_cast<long>(rows);
+  // SQL Server sends the counts of an AFTER trigger's statements (one without SET NOCOUNT ON) as
+  // results of their own, before the statement's: every result is read, as its documentation says
+  // to, and the statement's own count is the last count. A rowset (a trigger that selects) is no
+  // count. An error in a later result is the statement's error.
+  long rows = -1;
+  for (;;) {
+    SQLSMALLINT columns = 0;
+    SQLLEN count = -1;
+    if (Succeeded(SQLNumResultCols(statement.get(), &columns)) && columns == 0 &&
+        Succeeded(SQLRowCount(statement.get(), &count)))
+      rows = static_cast<long>(count);
+    const SQLRETURN rc = SQLMoreResults(statement.get());
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, SQL_HANDLE_STMT, statement.get());
+  }
+  return rows;
 }

@@ -128,6 +128,31 @@ TEST_P(EngineTest, UpdatesRunWhileAResultIsWalked) {
   EXPECT_EQ(headers.RowCount(), 0);
 }
 
+// A statement's row count is its own: SQL Server sends an AFTER trigger's counts (and a selecting
+// trigger's rows) as results before the statement's, so every result is read and the last count
+// taken. PostgreSQL answers a batch of statements with a result each, which shows the same reading.
+TEST_P(EngineTest, AStatementsRowCountIsItsOwnLastCount) {
+  Query q(db);
+  for (int sn = 1; sn <= 3; ++sn) q.RunStatement("INSERT INTO MedicineBAG2 (SN, ST) VALUES (" + std::to_string(sn) + ", '1')");
+  struct Case {
+    const char* sql;
+    long rows;
+    bool batch;  // several results: PostgreSQL only
+  } cases[] = {
+      /* 0 */ {"Update MedicineBAG2 Set ST='2' where SN=1", 1, false},
+      /* 1 */ {"Update MedicineBAG2 Set ST='2' where SN=99", 0, false},
+      /* 2 */ {"Update MedicineBAG2 Set ST='2' where SN in (1,2)", 2, false},
+      /* 3 */ {"Update MedicineBAG2 Set ST='3' where SN in (1,2,3); Update MedicineBAG2 Set ST='2' where SN=1", 1, true},
+      /* 4 */ {"Update MedicineBAG2 Set ST='3' where SN=1; Update MedicineBAG2 Set ST='2' where SN=99", 0, true},
+      /* 5 */ {"Select SN from MedicineBAG2; Update MedicineBAG2 Set ST='2' where SN in (2,3)", 2, true},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    if (!cases[i].batch || GetParam() == &kPostgres) EXPECT_EQ(q.RunStatement(cases[i].sql), cases[i].rows) << i;
+  // The connection is free for the next statement: no result was left unread.
+  q.OpenResult("Select * from MedicineBAG2 where ST='2' Order by SN");
+  EXPECT_EQ(q.RowCount(), 2);
+}
+
 TEST_P(EngineTest, StatementErrors) {
   Query q(db);
   struct Case { std::string sql; const char* message; } cases[] = {

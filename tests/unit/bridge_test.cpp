@@ -76,6 +76,7 @@ class ScriptedEngine : public OrderEngine {
     log_.push_back("run " + sql);
     if (!runError.empty()) throw Error(runError);
     if (refused.count(sql)) throw Error("refused: " + sql);
+    if (counts.count(sql)) return counts[sql];
     return unchanged.count(sql) ? 0 : 1;
   }
   // Logged statement by statement, as if each took effect at once; what a transaction does with
@@ -93,6 +94,7 @@ class ScriptedEngine : public OrderEngine {
   bool busy = false;            // a failure only waited too long for a lock
   std::set<std::string> refused;  // statements that fail
   std::set<std::string> unchanged;  // statements that change no row (a header no longer pending)
+  std::map<std::string, long> counts;  // the row count a statement reports, where it is not 1
   std::string commitError;
   int commits = 0;
   int rollbacks = 0;
@@ -814,6 +816,80 @@ TEST_F(BridgeTest, ClearAllTellsNoOrderInFlightClearedAndNeedsNoList) {
   EXPECT_NO_THROW(bridge.ClearAll());
   EXPECT_TRUE(Logged("run " + ClearAllPending("N", "1")));
   EXPECT_NE(logFolder.All().find("清空全部前無法列出訂單: row 7: invalid character value"), std::string::npos);
+}
+
+// The row count of a marking decides an order's fate (0: withdrawn; fewer drugs: changed), so a
+// count that cannot be right is never taken: the order is rolled back and waits, with words that
+// say why, as SQL Server's answers can make it: a count the driver cannot give (NOCOUNT set at
+// the server), 0 while the header is still pending, two headers under one SN. Only the count
+// that is the statement's own packs the order.
+TEST_F(BridgeTest, AnOrderIsNeverTakenOnACountThatCannotBeRight) {
+  const std::string header = MarkHeaderHandled("1");
+  const std::string drugs = MarkDetailsRead("N", "DNO", "1", "A1", "1", {"101"});
+  const std::string stillPending = "Select SN from MedicineBAG2 where SN=1 and KIND='H' and ST='1'";
+  struct Case {
+    const char* what;
+    std::string statement;
+    long count;
+    bool headerPending;  // what a look at the header after the marking finds
+    const char* marker;
+    const char* box;  // in the box, or "" for none
+  } cases[] = {
+      /* 0 */ {"no count for the header", header, -1, true, kCountsOffMarker, ""},
+      /* 1 */ {"no count for the drugs", drugs, -1, true, kCountsOffMarker, ""},
+      /* 2 */ {"no header changed, still pending", header, 0, true, kCountsOffMarker, ""},
+      /* 3 */ {"no header changed, withdrawn", header, 0, false, kNoLongerPendingMarker, ""},
+      /* 4 */ {"two headers under its SN", header, 2, true, kSharedSnMarker, "SN 都是 1"},
+      /* 5 */ {"fewer drugs than in the bag", drugs, 0, true, kDrugsArrivingMarker, ""},
+      /* 6 */ {"the statement's own count", header, 1, true, "(*)", ""},
+  };
+  ToRunning();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.results.clear();
+    engine.counts = {{c.statement, c.count}};
+    AddPendingOrder("1", "A1");
+    if (c.headerPending) engine.results[stillPending] = {{{"SN", "1"}}};
+    files.files.clear();
+    const int commits = engine.commits;
+    std::string box;
+    try {
+      bridge.Tick();
+    } catch (const Error& error) {
+      box = error.what();
+    }
+    ASSERT_EQ(window.lines.size(), 1u);
+    EXPECT_NE(window.lines[0].find(c.marker), std::string::npos) << window.lines[0];
+    const bool packed = std::string(c.marker) == "(*)";
+    EXPECT_EQ(engine.commits - commits, packed ? 1 : 0);
+    EXPECT_EQ(files.files.size(), packed ? 1u : 0u);
+    EXPECT_EQ(box.find(c.box) != std::string::npos && !box.empty(), *c.box != 0) << box;
+  }
+}
+
+// A count wrong for every order of a scan is not the orders' doing but the table's (a trigger
+// that reports its own counts, NOCOUNT at the server): one box that says so, not one per order,
+// and not again while it lasts.
+TEST_F(BridgeTest, CountsWrongForEveryOrderAreToldOnceAsTheTablesFault) {
+  ToRunning();
+  for (const char* sn : {"1", "2", "3"}) {
+    AddPendingOrder(sn, std::string("A") + sn);
+    engine.counts[MarkHeaderHandled(sn)] = 2;
+  }
+  std::vector<std::string> boxes;
+  for (int scan = 0; scan < 2; ++scan) {
+    try {
+      bridge.Tick();
+      boxes.push_back("");
+    } catch (const Error& error) {
+      boxes.push_back(error.what());
+    }
+  }
+  EXPECT_NE(boxes[0].find("觸發程序"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[0].find("SN 都是"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[1], "");
+  EXPECT_TRUE(files.files.empty());
+  EXPECT_EQ(engine.commits, 0);
 }
 
 // A second installation for a machine or folder another running copy serves: it neither scans

@@ -82,7 +82,7 @@ TEST(ConnectionStringTest, DataSourceKindByDriver) {
 // driver names it, whatever the driver is installed as.
 TEST(ConnectionStringTest, LockTimeoutBySystem) {
   struct Case { const char* dbms; const char* statement; } cases[] = {
-      {"Microsoft SQL Server", "SET LOCK_TIMEOUT 2000"},       // 0: Microsoft's drivers and FreeTDS
+      {"Microsoft SQL Server", "SET NOCOUNT OFF; SET LOCK_TIMEOUT 2000"},  // 0: Microsoft's drivers and FreeTDS
       {"PostgreSQL", "SET lock_timeout = 2000"},               // 1: psqlODBC, also under a SQL Server name
       {"SQLite", ""},                                          // 2: told in the connection string
       {"ACCESS", ""},                                          // 3
