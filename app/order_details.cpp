@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "app/link_keys.h"
+
 std::vector<std::string> OrderDrugs::OwnSns() const {
   std::vector<std::string> sns;
   for (const DetailRow& row : own) sns.push_back(row.sn);
@@ -12,8 +14,9 @@ std::vector<std::string> OrderDrugs::OwnSns() const {
 OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows) {
   OrderDrugs drugs;
   for (DetailRow& row : rows) {
-    const bool namesNoHeader = row.bsn.empty() || row.bsn == "0";
-    if (linkField != "DNO" || namesNoHeader || row.bsn == headerSn)
+    // Compared as numbers, as the server compares a char or numeric BSN with a header's SN.
+    const bool namesNoHeader = row.bsn.empty() || WholeNumber(row.bsn) == std::optional<std::string>("0");
+    if (linkField != "DNO" || namesNoHeader || SameNumber(row.bsn, headerSn))
       drugs.own.push_back(std::move(row));
     else
       drugs.others.push_back(std::move(row));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/family.h"
+#include "app/link_keys.h"
 #include "app/statements.h"
 #include "base/text.h"
 
@@ -152,7 +153,7 @@ Scanner::Pending Scanner::WalkHeaders(OrderResult& headers) {
   for (; !headers.AtEnd(); headers.Next()) {
     const std::string sn = headers.Text("SN");
     if (!pending.sns.insert(sn).second) ++pending.sharedSns.emplace(sn, 1).first->second;
-    ++pending.dnos[headers.Text("DNO")];
+    ++pending.dnos[OrderNumberKey(headers.Text("DNO"))];
   }
   headers.Rewind();
   return pending;
@@ -198,6 +199,40 @@ const std::string& LinkKey(const ScanSettings& settings, const std::string& sn, 
   return LinksByDno(settings) ? dno : sn;
 }
 
+// Which of a batch's link keys a row the server returned for `DNO in (...)` or `BSN in (...)`
+// belongs to, matched as the server matched it: trailing blanks do not count, a BSN is a number,
+// and an order number that differs only in case belongs to the one key of the batch it folds to
+// (never to two: two orders are never merged).
+class RowOwners {
+ public:
+  RowOwners(const ScanSettings& settings, const std::set<std::string>& keys) : byDno_(LinksByDno(settings)) {
+    for (const std::string& key : keys) {
+      if (!byDno_) {
+        if (const std::optional<std::string> number = WholeNumber(key)) exact_.emplace(*number, key);
+        continue;
+      }
+      exact_.emplace(OrderNumberKey(key), key);
+      folded_[FoldedOrderNumber(OrderNumberKey(key))].push_back(&key);
+    }
+  }
+  const std::string* Of(const std::string& link) const {
+    if (!byDno_) {
+      const std::optional<std::string> number = WholeNumber(link);
+      const auto found = number ? exact_.find(*number) : exact_.end();
+      return found == exact_.end() ? nullptr : &found->second;
+    }
+    const auto found = exact_.find(OrderNumberKey(link));
+    if (found != exact_.end()) return &found->second;
+    const auto folded = folded_.find(FoldedOrderNumber(OrderNumberKey(link)));
+    return folded != folded_.end() && folded->second.size() == 1 ? folded->second.front() : nullptr;
+  }
+
+ private:
+  bool byDno_;
+  std::map<std::string, std::string> exact_;
+  std::map<std::string, std::vector<const std::string*>> folded_;
+};
+
 }  // namespace
 
 Scanner::BatchDetails Scanner::ReadDetails(const ScanSettings& settings, const std::vector<Header>& batch,
@@ -206,7 +241,7 @@ Scanner::BatchDetails Scanner::ReadDetails(const ScanSettings& settings, const s
   std::set<std::string> keys;
   for (const Header& header : batch) {
     if (!IsUsableSn(header.sn) || !OrderNumberNamesAFile(settings.exportDir, header.dno)) continue;
-    if (LinksByDno(settings) && pending.dnos.at(header.dno) > 1) continue;  // held, not read
+    if (LinksByDno(settings) && pending.dnos.at(OrderNumberKey(header.dno)) > 1) continue;  // held, not read
     keys.insert(LinkKey(settings, header.sn, header.dno));
   }
   if (keys.empty()) return details;
@@ -215,10 +250,10 @@ Scanner::BatchDetails Scanner::ReadDetails(const ScanSettings& settings, const s
   try {
     rows = engine_.Open(
         DetailBatchQuery(settings.family, settings.linkField, settings.machineNumber, {keys.begin(), keys.end()}));
-    for (; !rows->AtEnd(); rows->Next()) {
-      const std::string key = rows->Text(LinkColumn(settings));
-      details.byKey[key].push_back({rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")});
-    }
+    const RowOwners owners(settings, keys);
+    for (; !rows->AtEnd(); rows->Next())
+      if (const std::string* key = owners.Of(rows->Text(LinkColumn(settings))))
+        details.byKey[*key].push_back({rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")});
   } catch (const std::exception& error) {
     if (engine_.ConnectionLost()) {
       // The connection's fault: the scan ends at the batch's first order.
@@ -269,15 +304,15 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   }
   if (const auto shared = pending.sharedSns.find(sn); shared != pending.sharedSns.end())
     return SharedSn(outcome, name, sn, Format("有 %d 筆待處理的處方都是 SN %s", shared->second, sn.c_str()));
-  if (LinksByDno(settings) && pending.dnos.at(dno) > 1) {
+  if (const int sharing = LinksByDno(settings) ? pending.dnos.at(OrderNumberKey(dno)) : 1; sharing > 1) {
     // Its drugs are found by order number, and so are the other order's: which rows are whose
     // cannot be told, so neither is packed until only one is pending.
-    if (sharedDnosTold_.insert(dno).second)
+    if (sharedDnosTold_.insert(OrderNumberKey(dno)).second)
       notices_.push_back(Format("批價序號 %s 有 %d 筆待處理的處方,無法分辨各自的藥品,都暫不包藥。\r\n"
                                 "請醫院系統撤回或處理其中一筆,剩下一筆時就會包藥。",
-                                dno.c_str(), pending.dnos.at(dno)));
+                                dno.c_str(), sharing));
     return Held(outcome, name, kSharedDnoMarker,
-                Format("批價序號重複(%d 筆待處理處方),無法分辨藥品", pending.dnos.at(dno)));
+                Format("批價序號重複(%d 筆待處理處方),無法分辨藥品", sharing));
   }
 
   const bool running = settings.state == OperatingState::kRunning;
@@ -286,8 +321,18 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   stage_ = ScanStage::kDetailQuery;
   if (!details.error.empty()) return RefusedFor(outcome, name, ScanStage::kDetailQuery, details.error, details.busy);
   const auto found = details.byKey.find(LinkKey(settings, sn, dno));
-  const OrderDrugs drugs =
+  OrderDrugs drugs =
       SplitByOwner(settings.linkField, sn, found == details.byKey.end() ? std::vector<DetailRow>{} : found->second);
+  if (!alreadyWritten && drugs.own.empty()) {
+    // Packed without drugs, or held as having only another order's, on the batch's word alone it
+    // would be where the program's matching and the server's part: the order's own detail query
+    // asks the server itself.
+    try {
+      drugs = SplitByOwner(settings.linkField, sn, OrderDetails(settings, header));
+    } catch (const std::exception& error) {
+      return Refused(outcome, name, ScanStage::kDetailQuery, error.what());
+    }
+  }
   const std::vector<std::string> ownSns = drugs.OwnSns();
   for (const std::string& detailSn : ownSns)
     if (!IsUsableSn(detailSn)) {
@@ -493,6 +538,14 @@ OrderOutcome Scanner::DrugsChanged(OrderOutcome outcome, const std::string& name
   return Held(outcome, name, kDrugsArrivingMarker, why);
 }
 
+std::vector<DetailRow> Scanner::OrderDetails(const ScanSettings& settings, const Header& header) {
+  std::unique_ptr<OrderResult> rows =
+      engine_.Open(DetailQuery(settings.family, settings.linkField, settings.machineNumber, header.dno, header.sn));
+  std::vector<DetailRow> found;
+  for (; !rows->AtEnd(); rows->Next()) found.push_back({rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")});
+  return found;
+}
+
 OrderOutcome Scanner::CountsOff(OrderOutcome outcome, const std::string& name, const char* marker,
                                 const std::string& why) {
   ++countsOff_;
@@ -576,10 +629,11 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
   try {
     std::unique_ptr<OrderResult> links =
         engine_.Open(PendingDetailLinks(settings.family, settings.linkField, settings.machineNumber));
+    const RowOwners owners(settings, pendingKeys);
     for (; !links->AtEnd(); links->Next()) {
       const std::string key = links->Text("LINK");
       // A row with no usable link names no order at all; only an order gone from pending is told.
-      if (pendingKeys.count(key) || (!LinksByDno(settings) && !IsUsableSn(key))) continue;
+      if (owners.Of(key) || (!LinksByDno(settings) && !WholeNumber(key))) continue;
       strays.insert(key);
     }
   } catch (const std::exception&) {

@@ -205,6 +205,8 @@ class Scanner {
   // Its rows changed under its marking: rolled back, its unplaced file removed, read again later.
   OrderOutcome DrugsChanged(OrderOutcome outcome, const std::string& name,
                             const std::string& why = "藥品資料在標記前變動,重新讀取");
+  // The order's detail rows as its own detail query finds them: the server's matching.
+  std::vector<DetailRow> OrderDetails(const ScanSettings& settings, const Header& header);
   // Its marking's row count cannot be right: held, counted for the scan's end.
   OrderOutcome CountsOff(OrderOutcome outcome, const std::string& name, const char* marker, const std::string& why);
   // After its marking changed no row: whether its header is pending all the same.

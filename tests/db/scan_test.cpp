@@ -692,6 +692,52 @@ TEST_P(ScanTest, ARenameDeniedToTheUserIsToldOnceAndWaits) {
   EXPECT_EQ(St(1), "2");
 }
 
+// Rows are the order's the way the server matched them to it. SQL Server ignores trailing blanks,
+// compares under a case-insensitive collation, and converts a char or numeric BSN to compare it
+// with an SN; SQLite's RTRIM and NOCASE collations and PostgreSQL's char(n), numeric and citext
+// give tables that answer the same way. Each bag holds exactly its drugs; nothing stays pending.
+TEST_P(ScanTest, RowsAreMatchedToTheirOrderAsTheServerMatchesThem) {
+  const bool sqlite = GetParam() == &kSqlite;
+  struct Case {
+    const char* what;
+    const char* link;
+    const char* bsnType;
+    const char* dnoType;
+    const char* headerDno;
+    const char* detailDno;
+    const char* detailBsn;  // as written in the INSERT
+    bool onPostgres;        // PostgreSQL refuses to compare char with an integer
+  } cases[] = {
+      /* 0 */ {"a padded char BSN", "BSN", "char(10) COLLATE RTRIM", "varchar(30)", "A1", "A1", "'1   '", false},
+      /* 1 */ {"a numeric BSN", "BSN", "numeric(10,2)", "varchar(30)", "A1", "A1", "1", true},
+      /* 2 */ {"a numeric BSN by order number", "DNO", "numeric(10,2)", "varchar(30)", "A1", "A1", "1", true},
+      /* 3 */ {"an order number with trailing blanks", "DNO", "integer",
+               sqlite ? "varchar(30) COLLATE RTRIM" : "char(10)", "A1", "A1   ", "1", true},
+      /* 4 */ {"an order number in another case", "DNO", "integer", sqlite ? "varchar(30) COLLATE NOCASE" : "citext",
+               "a1", "A1", "1", true},
+  };
+  if (!sqlite) Query(db).RunStatement("CREATE EXTENSION IF NOT EXISTS citext");
+  for (const Case& c : cases) {
+    if (!sqlite && !c.onPostgres) continue;
+    SCOPED_TRACE(c.what);
+    Query(db).RunStatement("DROP TABLE MedicineBAG2");
+    Query(db).RunStatement(std::string("CREATE TABLE MedicineBAG2 (SN integer, BSN ") + c.bsnType +
+                           ", KIND char(1), ST char(1), flag2 char(1), FLAG3 varchar(10), DNO " + c.dnoType +
+                           ", DATA1 varchar(4000))");
+    sink.files.clear();
+    Insert("1", "NULL", "H", "N", "1", c.headerDno, "H");
+    Insert("10", c.detailBsn, "D", "N", "1", c.detailDno, "a");
+    Insert("11", c.detailBsn, "D", "N", "1", c.detailDno, "b");
+    Insert("2", "NULL", "H", "N", "1", "B2", "H");  // another order of the batch, with its own drug
+    Insert("20", "2", "D", "N", "1", "B2", "c");
+    scanner.Scan(Settings("N", OperatingState::kRunning, c.link));
+    ASSERT_EQ(sink.files.size(), 2u);
+    EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|ab|JVMEND|");
+    EXPECT_EQ(sink.files[1].text, "|JVPHEAD|H|JVPEND||JVMHEAD|c|JVMEND|");
+    EXPECT_EQ(St(1) + St(10) + St(11) + St(2) + St(20), "22222");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ScanTest, testing::Values(&kSqlite, &kPostgres),
                          [](const testing::TestParamInfo<const Backend*>& info) { return info.param->name; });
 
