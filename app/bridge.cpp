@@ -22,6 +22,7 @@ void Bridge::StartPause(const std::string& cause) {
     view_.ShowMessage("指定輸出位置(交換資料檔案夾)不存在!!!!\r\n" + folder);
     return;
   }
+  loginRefused_ = false;  // staff mended the account, or want to see for themselves
   switch (state_) {
     case OperatingState::kDisconnected:
       if (const std::string refusal = view_.StartRefusal(); !refusal.empty()) {
@@ -34,7 +35,9 @@ void Bridge::StartPause(const std::string& cause) {
       if (std::string why; !view_.ConnectForStart(why)) {
         log_.Write("連線失敗 (" + cause + "): " + why);
         if (state_ == OperatingState::kDisconnected)
-          SetCaption(view_.ServerName().empty() ? "請先設定存取KORVA參數" : "斷線狀態");
+          SetCaption(view_.ServerName().empty() ? "請先設定存取KORVA參數"
+                     : engine_.LoginRefused()  ? kLoginRefusedCaption
+                                               : "斷線狀態");
         return;
       }
       log_.Write("已連線 (" + cause + ")");
@@ -123,7 +126,9 @@ void Bridge::ShowControls() {
 }
 
 void Bridge::Tick() {
-  if (Scanning()) return;
+  // After a refused login every try would count against the account: none until the button (a
+  // tick already queued when the timer stopped included).
+  if (Scanning() || loginRefused_) return;
   view_.StopTimer();
   std::string refusal;
   try {
@@ -132,9 +137,17 @@ void Bridge::Tick() {
     // The timer runs again before the error is shown, so the bridge goes on while the box is
     // open. One box is enough to tell whoever comes to the console: while one is open, a
     // fault that repeats is not piled up in a new box every tick.
-    view_.StartTimer();
+    if (!loginRefused_) view_.StartTimer();
     if (view_.ErrorBoxOpen()) return;
     throw;
+  }
+  if (loginRefused_) {
+    // Shown even over another box: nothing else will say it, as no tick comes after it.
+    deferred_.clear();
+    const std::string box = std::move(loginBox_);
+    loginBox_.clear();
+    if (!box.empty()) throw Error(box);
+    return;
   }
   view_.StartTimer();
   // What was asked for during the scan, with the timer running again: ticks go on while a box
@@ -279,6 +292,11 @@ std::string Bridge::ScanFamily() {
 }
 
 void Bridge::ConnectionLost(const std::string& reason) {
+  if (engine_.LoginRefused()) {  // connecting afresh for the scan, refused: never tried again
+    engine_.DropConnection();
+    LoginRefused(reason);
+    return;
+  }
   // A connection the server has closed is not reused: the next query connects afresh.
   engine_.DropConnection();
   if (reconnection_.Active()) {  // a clear-all's scan while reconnecting
@@ -317,6 +335,10 @@ bool Bridge::TryReconnect() {
   try {
     engine_.Open(HeaderQuery(view_.FamilyCode(), view_.MachineNumber()));
   } catch (const std::exception& error) {
+    if (engine_.LoginRefused()) {
+      LoginRefused(error.what());
+      return false;
+    }
     if (!engine_.Busy()) {  // a table busy with a lock answers too: the database is back
       ReconnectFailed(error.what());
       log_.Flush();
@@ -343,6 +365,23 @@ void Bridge::ReconnectFailed(const std::string& reason) {
   SetCaption(kReconnectingCaption + Format("%02d%s%02d%s%02d", next / 3600, sep.c_str(), next / 60 % 60,
                                                        sep.c_str(), next % 60));
   ShowOnlyLine(reason);
+}
+
+void Bridge::LoginRefused(const std::string& reason) {
+  log_.Write("資料庫拒絕登入, 不再自動重新連線: " + reason);
+  if (reconnection_.Active()) log_.Write(Format("自動重新連線停止: 嘗試 %d 次", reconnection_.FailedTries() + 1));
+  reconnection_.End();
+  outageBoxDue_ = false;
+  state_ = OperatingState::kDisconnected;
+  view_.StopTimer();
+  view_.KeepAwake(false);
+  log_.Write("狀態 斷線 (資料庫拒絕登入)");
+  log_.Flush();
+  SetCaption(kLoginRefusedCaption);
+  view_.SetStartButtonCaption("啟用");
+  ShowOnlyLine(reason);
+  loginRefused_ = true;
+  loginBox_ = kLoginRefusedBoxText + reason;
 }
 
 void Bridge::StopReconnecting(const std::string& cause) {

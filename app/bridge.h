@@ -73,6 +73,13 @@ inline constexpr const char* kReconnectingCaption = "重連中 下次";
 // refuses it): the window must never read Running while nothing reaches the machine.
 inline constexpr const char* kServedElsewhereCaption = "另一程式服務中";
 inline constexpr const char* kNoFilesCaption = "無法輸出檔案";
+// The status caption once the server has refused the login: nothing is tried until the start
+// button, and the box below says why and what to do.
+inline constexpr const char* kLoginRefusedCaption = "帳號密碼被拒";
+inline constexpr const char* kLoginRefusedBoxText =
+    "KORVA資料庫拒絕了本程式登入的帳號或密碼, 所以停止自動重新連線 (一再嘗試可能讓這個帳號被鎖住, "
+    "各台電腦都無法連線)。\r\n請IT確認帳號、密碼及密碼是否過期, 在設定頁改好後按「測試連線+儲存」, "
+    "再按「啟用」。\r\n原因: ";
 // The one box of an outage, followed by why the last try failed. It needs no answer.
 inline constexpr const char* kOutageBoxText =
     "與KORVA資料庫的連線中斷。本程式會自己重新連線 (先每5秒一次, 之後漸漸拉長到每60秒一次), "
@@ -163,6 +170,8 @@ class Bridge : private ScanView {
   // A tick while reconnecting: a try when one is due, and the scan at once when it worked.
   std::string Reconnect();
   void ReconnectFailed(const std::string& reason);
+  // The server refused the login: the tries stop, and one box says so.
+  void LoginRefused(const std::string& reason);
   void StopReconnecting(const std::string& cause);
   // The status caption and the tray's item while Running, as they now stand: the machine
   // number the scans use, unless another copy serves the machine or no file can be written.
@@ -190,6 +199,8 @@ class Bridge : private ScanView {
   OperatingState state_ = OperatingState::kDisconnected;
   Reconnection reconnection_;
   bool outageBoxDue_ = false;  // the outage's one box, shown by the first tick with no box open
+  std::string loginBox_;       // the refused login's box, to be shown by the tick that found it
+  bool loginRefused_ = false;  // no tick tries anything until the start button
   bool stopAsked_ = false;     // the scan under way was asked to end early: it did not see every order
   std::optional<OrderOutcome> failedOrder_;  // the order the last scan ended at
   bool servedElsewhere_ = false;  // the last claim found another copy serving the machine

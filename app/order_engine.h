@@ -44,6 +44,9 @@ class OrderEngine {
   // another program holds, a deadlock, its timeout) rather than being refused for what it asked.
   // What waited is tried again later, and nobody needs to be told of it.
   virtual bool Busy() const = 0;
+  // After a connect failed: whether the server refused the account or its password, which no
+  // retry can mend (and a lockout policy counts each against the login).
+  virtual bool LoginRefused() const = 0;
   // Closes the connection, so that the next query connects afresh.
   virtual void DropConnection() = 0;
 };

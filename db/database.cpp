@@ -51,6 +51,7 @@ void Database::SetConnected(bool connected) {
 
 FailureKind Database::LastFailure() const {
   const FailureKind said = ::LastFailure();
+  if (said == FailureKind::kLoginRefused) return said;
   if (!connection_ || said == FailureKind::kConnectionLost) return FailureKind::kConnectionLost;
   SQLUINTEGER dead = SQL_CD_FALSE;
   const SQLRETURN rc = SQLGetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);

@@ -54,7 +54,10 @@ class Database {
   // closed, or that the driver says is dead, is lost whatever the diagnostics said.
   FailureKind LastFailure() const;
   // After a failed statement: false when the connection can no longer be used.
-  bool Usable() const { return LastFailure() != FailureKind::kConnectionLost; }
+  bool Usable() const {
+    const FailureKind kind = LastFailure();
+    return kind != FailureKind::kConnectionLost && kind != FailureKind::kLoginRefused;
+  }
   // Connects with the current settings, or disconnects after closing every open result.
   // Setting the state it already has does nothing. A failed connect throws and leaves the
   // connection closed.

@@ -14,6 +14,17 @@ bool LostConnection(const DiagnosticRecord& record) {
   return StartsWith(state, "08") || state == "HYT01" || state == "57P01" || state == "57P02" || state == "57P03";
 }
 
+bool LoginRefused(const DiagnosticRecord& record) {
+  // Class 28: invalid authorization (SQL Server's drivers and FreeTDS, with SQL Server's 18456
+  // "Login failed", 18486 locked out, 18487/18488 password expired or to be changed). psqlODBC
+  // reports PostgreSQL's 28P01 under its connect failure 08001, in words only.
+  static const long kSqlServerLogin[] = {18456, 18486, 18487, 18488};
+  if (record.state.rfind("28", 0) == 0) return true;
+  for (long code : kSqlServerLogin)
+    if (record.native == code) return true;
+  return record.text.find("password authentication failed") != std::string::npos;
+}
+
 bool WaitedTooLong(const DiagnosticRecord& record) {
   const std::string& state = record.state;
   // HYT00: the statement's query timeout ran out (SQL Server's drivers cancel it then).
@@ -37,6 +48,8 @@ bool WaitedTooLong(const DiagnosticRecord& record) {
 }  // namespace
 
 FailureKind ClassifyFailure(const std::vector<DiagnosticRecord>& records) {
+  for (const DiagnosticRecord& record : records)
+    if (LoginRefused(record)) return FailureKind::kLoginRefused;
   for (const DiagnosticRecord& record : records)
     if (LostConnection(record)) return FailureKind::kConnectionLost;
   for (const DiagnosticRecord& record : records)

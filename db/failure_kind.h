@@ -19,7 +19,10 @@ enum class FailureKind {
   kRefused,         // what the statement asked was refused; the connection is good
   kBusy,            // it waited too long for a lock or for time; the connection is good
   kConnectionLost,  // the connection failed: it cannot be used again
+  kLoginRefused,    // the server refused the account or its password: trying again cannot help,
+                    // and under a lockout policy each try counts against the login
 };
 
-// A connection failure in any record decides, then a wait; anything else is a refusal.
+// A refused login in any record decides, then a connection failure, then a wait; anything else
+// is a refusal.
 FailureKind ClassifyFailure(const std::vector<DiagnosticRecord>& records);

@@ -15,6 +15,8 @@ thread_local FailureKind lastFailure = FailureKind::kRefused;
 
 FailureKind LastFailure() { return lastFailure; }
 
+void ClearLastFailure() { lastFailure = FailureKind::kRefused; }
+
 Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
   std::vector<DiagnosticRecord> records;
   for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE; ++record) {

@@ -33,6 +33,9 @@ Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc);
 // What the diagnostics of the last failed call said (see ClassifyFailure): whether the statement
 // failed because the connection did, because it waited too long, or for what it asked.
 FailureKind LastFailure();
+// Before each call on the database: a failure that is not the driver's (a missing field, a bad
+// value) must not be read as the kind of the last one that was.
+void ClearLastFailure();
 
 // Throws DiagnosticError unless `rc` is a success.
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);

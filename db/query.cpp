@@ -70,6 +70,7 @@ Query::Query(Database& database) : database_(database) { database_.Attach(this);
 Query::~Query() { database_.Detach(this); }
 
 void Query::OpenResult(const std::string& sql) {
+  ClearLastFailure();
   CloseResult();
   if (sql.empty()) throw Error("No SQL statement available");
   OdbcStatement statement = NewStatement(database_);
@@ -99,6 +100,7 @@ void Query::CloseResult() {
 }
 
 long Query::RunStatement(const std::string& sql) {
+  ClearLastFailure();
   if (sql.empty()) throw Error("No SQL statement available");
   OdbcStatement statement = NewStatement(database_);
   Execute(statement, sql);

@@ -14,6 +14,7 @@ SQLRETURN SetAutocommit(SQLHDBC connection, bool on) {
 }  // namespace
 
 Transaction::Transaction(Database& database) : database_(database) {
+  ClearLastFailure();
   database_.SetConnected(true);
   Check(SetAutocommit(database_.Handle(), false), SQL_HANDLE_DBC, database_.Handle());
 }
@@ -29,6 +30,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
+  ClearLastFailure();
   Check(SQLEndTran(SQL_HANDLE_DBC, database_.Handle(), SQL_COMMIT), SQL_HANDLE_DBC, database_.Handle());
   open_ = false;
 }

@@ -216,6 +216,9 @@ TEST_P(EngineTest, ALockHeldElsewhereIsWaitedForBrieflyAndLeavesTheConnectionGoo
   Query q(db);
   q.OpenResult("Select ST from MedicineBAG2 where SN=1");
   EXPECT_EQ(q.ColumnText("ST"), "2");
+  // A failure that is not the driver's, after the wait: not a wait, nor a connection lost.
+  EXPECT_THROW(q.ColumnText("NoSuchField"), Error);
+  EXPECT_EQ(db.LastFailure(), FailureKind::kRefused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, EngineTest, testing::Values(&kSqlite, &kPostgres),
@@ -243,6 +246,24 @@ TEST_F(PostgresTest, WrongPasswordLeavesTheConnectionClosed) {
     std::printf("wrong password: %s\n", error.what());
   }
   EXPECT_FALSE(db.Connected());
+  EXPECT_EQ(db.LastFailure(), FailureKind::kLoginRefused);  // never retried into a lockout
+  EXPECT_FALSE(db.Usable());
+}
+
+// The account's password changed at the server while the bridge runs: the connection it has
+// goes on, and the next connect is a refused login, never a lost connection to retry.
+TEST_F(PostgresTest, APasswordChangedAtTheServerIsARefusedLogin) {
+  Database db;
+  kPostgres.configure(db, "quillmar");
+  db.SetConnected(true);
+  Servers("password changed-by-it");
+  Query(db).OpenResult("Select 1 AS one");  // the session it has is still good
+  db.SetConnected(false);
+  EXPECT_THROW(db.SetConnected(true), Error);
+  const FailureKind kind = db.LastFailure();
+  Servers("password quillmar");
+  EXPECT_EQ(kind, FailureKind::kLoginRefused);
+  db.SetConnected(true);
 }
 
 TEST_F(PostgresTest, ServerStoppedWhileConnectedThenBack) {

@@ -84,6 +84,7 @@ class ScriptedEngine : public OrderEngine {
   std::unique_ptr<OrderTransaction> Begin() override { return std::make_unique<Transaction>(*this); }
   bool ConnectionLost() const override { return connectionLost; }
   bool Busy() const override { return busy; }
+  bool LoginRefused() const override { return loginRefused; }
   void DropConnection() override { ++dropped_; }
 
   std::map<std::string, std::vector<Row>> results;
@@ -92,6 +93,7 @@ class ScriptedEngine : public OrderEngine {
   std::string runError;
   bool connectionLost = false;  // what a failure did to the connection
   bool busy = false;            // a failure only waited too long for a lock
+  bool loginRefused = false;    // a failure was the server refusing the account or password
   std::set<std::string> refused;  // statements that fail
   std::set<std::string> unchanged;  // statements that change no row (a header no longer pending)
   std::map<std::string, long> counts;  // the row count a statement reports, where it is not 1
@@ -726,6 +728,47 @@ TEST_F(BridgeTest, ALostConnectionWhileRunningComesBackByItself) {
 // Staff's pause stops the reconnecting: Disconnected, no more tries (the timer stopped), the
 // console free to sleep; the start button connects as before. The outage's box, due while
 // another box was open, comes once that one is closed, and only once.
+// A login the server refuses (a password changed or expired) is never tried again by itself:
+// under a lockout policy every try counts against the account all the consoles share. One box
+// and the caption say so; the start button tries again.
+TEST_F(BridgeTest, ARefusedLoginStopsTheTriesUntilTheStartButton) {
+  ToRunning();
+  engine.openError = "gone";
+  engine.connectionLost = true;
+  EXPECT_THROW(bridge.Tick(), Error);  // the outage's box
+  ASSERT_TRUE(bridge.Reconnecting());
+  engine.openError = "FATAL:  password authentication failed for user \"turkey\"";
+  engine.loginRefused = true;
+  clock.Advance(5);
+  log.clear();
+  try {
+    bridge.Tick();
+    ADD_FAILURE() << "no box";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()), kLoginRefusedBoxText + engine.openError);
+  }
+  EXPECT_EQ(std::count(log.begin(), log.end(), "open " + HeaderQuery("N", "1")), 1);  // one try
+  EXPECT_FALSE(bridge.Reconnecting());
+  EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+  EXPECT_FALSE(window.timerRunning);
+  EXPECT_FALSE(window.awake);
+  EXPECT_EQ(window.statusCaption, kLoginRefusedCaption);
+  EXPECT_EQ(window.buttonCaption, "啟用");
+  EXPECT_NE(logFolder.All().find("資料庫拒絕登入, 不再自動重新連線: FATAL:  password authentication failed"),
+            std::string::npos);
+  // A tick queued before the timer stopped tries nothing, and shows no second box.
+  log.clear();
+  clock.Advance(60);
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_TRUE(log.empty());
+  // The password mended: the start button connects and runs.
+  engine.openError.clear();
+  engine.loginRefused = false;
+  bridge.StartPause();
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+  EXPECT_TRUE(window.timerRunning);
+}
+
 TEST_F(BridgeTest, ThePauseButtonStopsTheReconnecting) {
   ToRunning();
   window.errorBoxOpen = true;

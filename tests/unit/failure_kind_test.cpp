@@ -33,11 +33,29 @@ TEST(FailureKindTest, ByStateAndNativeCode) {
       // Refused: what the statement asked.
       {{{"HY000", 1, "ERROR: update refused"}}, K::kRefused},                                      // 15: a trigger
       {{{"42S02", 208, "Invalid object name 'MedicineBAG2'."}}, K::kRefused},                      // 16
-      {{{"28000", 18456, "Login failed for user 'turkey'."}}, K::kRefused},                        // 17
+      {{{"42000", 4060, "Cannot open database \"KORVA\" requested by the login."}}, K::kRefused},  // 17
       {{{"HY000", 5, "[SQLite]disk I/O error"}}, K::kRefused},                                     // 18: 5 without a lock
       {{{"42000", 1222, "Lock request"}, {"01000", 0, "changed language"}}, K::kBusy},            // 19: any record
       {{{"HY000", 50000, "RAISERROR 1222"}}, K::kRefused},                                         // 20: a number in the text only
       {{}, K::kRefused},                                                                          // 21: no records at all
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ClassifyFailure(cases[i].records), cases[i].kind) << i;
+}
+
+// A login the server refused: retrying it cannot help and may lock the account every console
+// shares, so it is told apart from a server that cannot be reached.
+TEST(FailureKindTest, ARefusedLogin) {
+  using K = FailureKind;
+  struct Case { std::vector<DiagnosticRecord> records; K kind; } cases[] = {
+      {{{"28000", 18456, "[Microsoft][ODBC Driver 17 for SQL Server][SQL Server]Login failed for user 'turkey'."}},
+       K::kLoginRefused},                                                                         // 0
+      {{{"42000", 18487, "Login failed for user 'turkey'. Reason: The password of the account has expired."}},
+       K::kLoginRefused},                                                                         // 1
+      {{{"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source"}, {"28000", 18456, "Login failed"}},
+       K::kLoginRefused},                                                                         // 2: FreeTDS, two records
+      {{{"08001", 101, "connection to server on socket failed: FATAL:  password authentication failed for user \"turkey\""}},
+       K::kLoginRefused},                                                                         // 3: psqlODBC
+      {{{"08001", 101, "connection to server on socket failed: No such file or directory"}}, K::kConnectionLost},  // 4
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ClassifyFailure(cases[i].records), cases[i].kind) << i;
 }
