@@ -158,7 +158,12 @@ void Database::BoundLockWaits(SQLHDBC connection) {
 
 void Database::Disconnect() {
   for (ConnectionUser* query : std::set<ConnectionUser*>(queries_)) query->CloseResult();
-  if (connection_) SQLDisconnect(connection_.get());
+  if (connection_) {
+    // Rolled back first: a driver refuses to disconnect in the middle of a transaction, and the
+    // session would stay behind, holding the order's rows locked against every other program.
+    SQLEndTran(SQL_HANDLE_DBC, connection_.get(), SQL_ROLLBACK);
+    SQLDisconnect(connection_.get());
+  }
   connection_.reset();
   openedDatabase_.clear();
 }

@@ -153,6 +153,21 @@ TEST_P(EngineTest, AStatementsRowCountIsItsOwnLastCount) {
   EXPECT_EQ(q.RowCount(), 2);
 }
 
+// Dropping the connection with a transaction open (the program ending mid-order, a connection
+// given up) rolls it back first: no session is left holding the order's rows locked.
+TEST_P(EngineTest, DisconnectingRollsBackWhatIsOpen) {
+  Query(db).RunStatement("INSERT INTO MedicineBAG2 (SN, ST) VALUES (1, '1')");
+  {
+    Transaction taking(db);
+    Query(db).RunStatement("Update MedicineBAG2 Set ST='2' where SN=1");
+    db.SetConnected(false);
+  }
+  Database other;
+  GetParam()->configure(other, "quillmar");
+  EXPECT_EQ(Query(other).RunStatement("Update MedicineBAG2 Set ST='3' where SN=1 and ST='1'"), 1);
+  EXPECT_EQ(other.LastFailure(), FailureKind::kRefused);
+}
+
 TEST_P(EngineTest, StatementErrors) {
   Query q(db);
   struct Case { std::string sql; const char* message; } cases[] = {
