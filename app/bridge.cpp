@@ -268,6 +268,7 @@ std::string Bridge::ScanFamily() {
     log_.Flush();
     throw;
   }
+  if (outcome != Scanner::Outcome::kHeaderQueryBusy) tableLockedSince_.reset();
   if (outcome == Scanner::Outcome::kDone) {
     // Every order pending was seen, unless the scan was asked to end early.
     if (!stopAsked_) log_.ScanComplete();
@@ -283,7 +284,22 @@ std::string Bridge::ScanFamily() {
     // connection is good, and the next tick tries again.
     log_.Write("資料表被其他程式鎖定,這次略過: " + scanner_.HeaderError());
     log_.Flush();
-    return "";
+    // A lock held for minutes is no one's short transaction: nothing is packed meanwhile, which
+    // the caption says at once and one box says to whoever can end it.
+    const std::int64_t now = clock_.SteadyMs();
+    if (!tableLockedSince_) tableLockedSince_ = now;
+    if (now - *tableLockedSince_ < kTableLockedTellMs) return "";
+    if (settings.state == OperatingState::kRunning && captionShown_ != kTableLockedCaption) {
+      SetCaption(kTableLockedCaption);
+      view_.SetTrayStatusCaption(kTableLockedCaption);
+    }
+    if (tableLockedTold_) return "";
+    tableLockedTold_ = true;
+    log_.Write(Format("資料表被其他程式鎖定已 %d 分鐘", static_cast<int>((now - *tableLockedSince_) / 60000)));
+    return Format("MedicineBAG2 資料表被其他程式鎖定已超過 %d 分鐘, 這段期間沒有任何處方能包藥。\r\n"
+                  "請資料庫管理員找出持有鎖定的工作階段 (例如 sp_who2 或 sys.dm_tran_locks) 並結束它; "
+                  "資料庫開啟 READ_COMMITTED_SNAPSHOT 後, 讀取就不必等待寫入的鎖定。\r\n原因: %s",
+                  static_cast<int>(kTableLockedTellMs / 60000), scanner_.HeaderError().c_str());
   }
   deferred_.clear();
   ConnectionLost(scanner_.HeaderError());

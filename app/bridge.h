@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,10 @@ inline constexpr const char* kReconnectingCaption = "重連中 下次";
 // refuses it): the window must never read Running while nothing reaches the machine.
 inline constexpr const char* kServedElsewhereCaption = "另一程式服務中";
 inline constexpr const char* kNoFilesCaption = "無法輸出檔案";
+// The status caption, instead of Running, once the header query has waited on another program's
+// lock at every tick for kTableLockedTellMs: nothing is packed while it lasts.
+inline constexpr const char* kTableLockedCaption = "資料表被鎖定";
+inline constexpr std::int64_t kTableLockedTellMs = 3 * 60 * 1000;
 // The status caption once the server has refused the login: nothing is tried until the start
 // button, and the box below says why and what to do.
 inline constexpr const char* kLoginRefusedCaption = "帳號密碼被拒";
@@ -199,6 +204,10 @@ class Bridge : private ScanView {
   OperatingState state_ = OperatingState::kDisconnected;
   Reconnection reconnection_;
   bool outageBoxDue_ = false;  // the outage's one box, shown by the first tick with no box open
+  // Since when every scan's header query has waited too long on a lock; its box shown once a
+  // run (a table locked for minutes again and again is said once, then in the log).
+  std::optional<std::int64_t> tableLockedSince_;
+  bool tableLockedTold_ = false;
   std::string loginBox_;       // the refused login's box, to be shown by the tick that found it
   bool loginRefused_ = false;  // no tick tries anything until the start button
   bool stopAsked_ = false;     // the scan under way was asked to end early: it did not see every order

@@ -79,17 +79,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
   // A drive without a medium or a share gone must never raise the system's "no disk" box: it
   // would hold the window, and the polling with it, until someone came to the console.
   SetErrorMode(SEM_FAILCRITICALERRORS);
-  if (AnsiCodePage() != kProgramCodePage) {
-    ShowWrongCodePage(AnsiCodePage());
-    return 1;
-  }
   std::string exePath;
   ReportErrors([&exePath] {
     exePath = ExecutablePath();
     App().title = ApplicationTitle(SplitPath(exePath).fileName);
   });
+  // Before any box: in session 0 nobody can answer one (the code page's among them), and the
+  // program would wait for an answer for ever; the log says why instead.
   if (InServiceSession()) {
     LogServiceSessionRefusal(exePath);
+    return 1;
+  }
+  if (AnsiCodePage() != kProgramCodePage) {
+    ShowWrongCodePage(AnsiCodePage());
     return 1;
   }
   // A second start of this installation ends here, before the settings or the database are

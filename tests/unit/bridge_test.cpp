@@ -631,6 +631,34 @@ TEST_F(BridgeTest, AFailedHeaderQueryWhilePausedWithTheFolderGoneSaysDisconnecte
 // A wait for a lock another program holds is cut short by the database and is neither a refusal
 // nor a lost connection: the header query's skips this tick, an order's waits for a later scan,
 // and nobody is shown a box for either.
+// The table locked at every tick for minutes is no one's short transaction: nothing is packed
+// while it lasts, so the caption says so, and one box tells whoever can end the lock how; once it
+// ends the caption is Running's again.
+TEST_F(BridgeTest, ATableLockedForMinutesIsToldOnce) {
+  ToRunning();
+  AddPendingOrder("1", "A1");
+  engine.busy = true;
+  engine.openError = "Lock request time out period exceeded.";
+  std::vector<int> boxesAt;  // seconds since the lock began
+  for (int seconds = 0; seconds <= 300; seconds += 5) {
+    try {
+      bridge.Tick();
+    } catch (const Error& error) {
+      boxesAt.push_back(seconds);
+      EXPECT_NE(std::string(error.what()).find("READ_COMMITTED_SNAPSHOT"), std::string::npos);
+    }
+    EXPECT_EQ(window.statusCaption, seconds < 180 ? "執行狀態 機台:1" : kTableLockedCaption) << seconds;
+    clock.Advance(5);
+  }
+  EXPECT_EQ(boxesAt, std::vector<int>{180});
+  EXPECT_EQ(window.trayCaption, kTableLockedCaption);
+  engine.openError.clear();
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
+  EXPECT_EQ(window.trayCaption, "執行狀態 機台:1");
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+}
+
 TEST_F(BridgeTest, AWaitForALockIsNeitherARefusalNorALostConnection) {
   ToRunning();
   for (const char* sn : {"1", "2", "3"}) AddPendingOrder(sn, std::string("A") + sn);
