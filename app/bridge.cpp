@@ -40,7 +40,7 @@ void Bridge::StartPause(const std::string& cause) {
                                                : "斷線狀態");
         return;
       }
-      log_.Write("已連線 (" + cause + ")");
+      log_.Write("已連線 (" + cause + ")" + ConnectionNote());
       if (state_ != OperatingState::kDisconnected) return;
       state_ = OperatingState::kPaused;
       SetCaption("停滯狀態");
@@ -362,7 +362,7 @@ bool Bridge::TryReconnect() {
     }
   }
   const int seconds = reconnection_.SecondsSinceBegin(clock_.SteadyMs());
-  log_.Write(Format("已重新連線: 中斷 %d 秒, 嘗試 %d 次", seconds, reconnection_.FailedTries() + 1));
+  log_.Write(Format("已重新連線: 中斷 %d 秒, 嘗試 %d 次", seconds, reconnection_.FailedTries() + 1) + ConnectionNote());
   reconnection_.End();
   outageBoxDue_ = false;
   EnterRunning("自動重新連線");
@@ -381,6 +381,11 @@ void Bridge::ReconnectFailed(const std::string& reason) {
   SetCaption(kReconnectingCaption + Format("%02d%s%02d%s%02d", next / 3600, sep.c_str(), next / 60 % 60,
                                                        sep.c_str(), next % 60));
   ShowOnlyLine(reason);
+}
+
+std::string Bridge::ConnectionNote() const {
+  const std::string note = engine_.ConnectionNote();
+  return note.empty() ? "" : " " + note;
 }
 
 void Bridge::LoginRefused(const std::string& reason) {

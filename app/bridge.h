@@ -175,6 +175,8 @@ class Bridge : private ScanView {
   // A tick while reconnecting: a try when one is due, and the scan at once when it worked.
   std::string Reconnect();
   void ReconnectFailed(const std::string& reason);
+  // What the connect found worth saying, for its log line: "" or a blank and the note.
+  std::string ConnectionNote() const;
   // The server refused the login: the tries stop, and one box says so.
   void LoginRefused(const std::string& reason);
   void StopReconnecting(const std::string& cause);

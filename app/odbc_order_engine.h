@@ -13,6 +13,7 @@ class OdbcOrderEngine : public OrderEngine {
   std::unique_ptr<OrderTransaction> Begin() override;
   bool ConnectionLost() const override { return !database_.Usable(); }
   bool Busy() const override { return database_.LastFailure() == FailureKind::kBusy; }
+  std::string ConnectionNote() const override { return database_.TextNote(); }
   bool LoginRefused() const override { return database_.LastFailure() == FailureKind::kLoginRefused; }
   void DropConnection() override { database_.SetConnected(false); }
 

@@ -47,6 +47,9 @@ class OrderEngine {
   // After a connect failed: whether the server refused the account or its password, which no
   // retry can mend (and a lockout policy counts each against the login).
   virtual bool LoginRefused() const = 0;
+  // What the last connect found worth a line in the log (the text column's collation); empty when
+  // nothing.
+  virtual std::string ConnectionNote() const = 0;
   // Closes the connection, so that the next query connects afresh.
   virtual void DropConnection() = 0;
 };

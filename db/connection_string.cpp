@@ -56,7 +56,10 @@ std::string LockKeywords(DriverFamily family) {
 
 // Keywords that make the driver hand over text as the bytes the database holds: the bridge works
 // in Big5 bytes from the column to the exchange file.
-std::string TextKeywords(DriverFamily family) {
+std::string TextKeywords(DriverFamily family, bool translate) {
+  // Translated only where the column's code page is not 950 and the bytes are no Big5 (a UTF-8
+  // collation): the driver then converts them to the client's code page, which is 950.
+  if (family == DriverFamily::kMicrosoftSqlServer && translate) return "AutoTranslate=yes;";
   // Microsoft's drivers translate char data from the column's code page to the client's through
   // Unicode (AutoTranslate, on unless a data source turns it off): Big5 bytes in a column of
   // another collation arrive changed, or as '?'. With it off they pass as they are, and for a
@@ -111,6 +114,24 @@ std::string LockTimeoutStatement(const std::string& dbms) {
   return "";
 }
 
+TextColumnPlan PlanForTextColumn(int codePage, const std::string& driver) {
+  // 950: Big5 as it is. 0: a Unicode column, which every driver converts to the client's code
+  // page. Another single- or double-byte code page: hospitals have long kept Big5 bytes in such
+  // columns (a Latin1 database from before), and those bytes pass as they are; translated they
+  // would be lost.
+  if (codePage != kUtf8CodePage) return TextColumnPlan::kAsIs;
+  // UTF-8 bytes are never Big5: FreeTDS converts them to the character set it is asked for,
+  // Microsoft's drivers once AutoTranslate is on; another driver cannot be told to.
+  switch (FamilyOf(driver)) {
+    case DriverFamily::kFreeTds:
+      return TextColumnPlan::kAsIs;
+    case DriverFamily::kMicrosoftSqlServer:
+      return TextColumnPlan::kTranslate;
+    default:
+      return TextColumnPlan::kRefuse;
+  }
+}
+
 std::string ChooseSqlServerDriver(const std::vector<std::string>& installed) {
   for (const char* candidate : kSqlServerDrivers)
     for (const std::string& name : installed)
@@ -136,7 +157,8 @@ std::string ConnectionValue(const std::string& value) {
   return braced + "}";
 }
 
-std::string ServerConnectionString(const std::string& driver, const std::vector<std::string>& params) {
+std::string ServerConnectionString(const std::string& driver, const std::vector<std::string>& params,
+                                   bool translateText) {
   const DriverFamily family = FamilyOf(driver);
   ConnectionStringBuilder text(params);
   text.Append("DRIVER={" + driver + "};");
@@ -149,14 +171,14 @@ std::string ServerConnectionString(const std::string& driver, const std::vector<
   // The protocol version is pinned: when FreeTDS has to guess it, its second guess waits for a
   // silent server without any timeout.
   if (family == DriverFamily::kFreeTds) text.Append("TDS_Version=7.3;");
-  text.Append(TextKeywords(family));
+  text.Append(TextKeywords(family, translateText));
   text.AddParam("UID", "USER NAME");
   text.AddParam("PWD", "PASSWORD");
   return text.Text();
 }
 
 std::string DataSourceConnectionString(const std::string& dsn, const std::string& driver,
-                                       const std::vector<std::string>& params) {
+                                       const std::vector<std::string>& params, bool translateText) {
   const DriverFamily family = FamilyOf(driver);
   ConnectionStringBuilder text(params);
   text.Add("DSN", dsn);
@@ -167,7 +189,7 @@ std::string DataSourceConnectionString(const std::string& dsn, const std::string
   // back to the default). The SQLite driver takes DATABASE as a file's path and creates a file
   // that is not there: it, and any driver not known here, keeps the data source's own.
   if (family != DriverFamily::kOther && family != DriverFamily::kSqlite) text.AddParam("DATABASE", "DATABASE NAME");
-  text.Append(TextKeywords(family));
+  text.Append(TextKeywords(family, translateText));
   text.Append(LockKeywords(family));
   text.AddParam("UID", "USER NAME");
   text.AddParam("PWD", "PASSWORD");

@@ -34,9 +34,25 @@ std::string ChooseSqlServerDriver(const std::vector<std::string>& installed);
 std::string ConnectionValue(const std::string& value);
 
 // The server kind's connection string, through the SQL Server driver installed as `driver`.
-std::string ServerConnectionString(const std::string& driver, const std::vector<std::string>& params);
+// `translateText`: the text column's bytes are not Big5 and the driver is to convert them.
+std::string ServerConnectionString(const std::string& driver, const std::vector<std::string>& params,
+                                   bool translateText = false);
 
 // The data source kind's connection string for the data source `dsn`, whose driver is installed
 // as `driver` (empty when the data source is not known).
 std::string DataSourceConnectionString(const std::string& dsn, const std::string& driver,
-                                       const std::vector<std::string>& params);
+                                       const std::vector<std::string>& params, bool translateText = false);
+
+// What the connection does about the code page of the order table's text column (DATA1), as
+// SQL Server's collation gives it (COLLATIONPROPERTY 'CodePage'; 0 for a Unicode column),
+// through the driver installed as `driver`: take the bytes as they are, have the driver convert
+// them to code page 950, or refuse to work with them (never raw bytes of another code page in an
+// exchange file).
+inline constexpr int kUtf8CodePage = 65001;
+enum class TextColumnPlan { kAsIs, kTranslate, kRefuse };
+TextColumnPlan PlanForTextColumn(int codePage, const std::string& driver);
+
+// The statement that asks SQL Server for DATA1's collation (NAME) and its code page (CP).
+inline constexpr const char* kTextCollationQuery =
+    "SELECT c.collation_name AS NAME, COLLATIONPROPERTY(c.collation_name, 'CodePage') AS CP FROM sys.columns c "
+    "WHERE c.object_id = OBJECT_ID('MedicineBAG2') AND c.name = 'DATA1'";

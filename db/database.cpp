@@ -1,8 +1,12 @@
 // The connection: engine start, connection strings, connect and disconnect.
 #include "db/database.h"
 
+#include <cstdlib>
+#include <utility>
+
 #include "base/text.h"
 #include "db/engine_text.h"
+#include "db/text_column.h"
 
 namespace {
 
@@ -110,8 +114,9 @@ std::string Database::DataSourceDriver(const std::string& dataSource) {
 
 std::string Database::ConnectionString() {
   StartEngine();
-  if (!aliasName_.empty()) return DataSourceConnectionString(aliasName_, DataSourceDriver(aliasName_), params_);
-  return ServerConnectionString(SqlServerDriver(), params_);
+  if (!aliasName_.empty())
+    return DataSourceConnectionString(aliasName_, DataSourceDriver(aliasName_), params_, translateText_);
+  return ServerConnectionString(SqlServerDriver(), params_, translateText_);
 }
 
 std::string Database::OtherDatabase() const {
@@ -136,7 +141,43 @@ void Database::Connect() {
   Check(rc, SQL_HANDLE_DBC, dbc);
   openedDatabase_ = InfoText(dbc, SQL_DATABASE_NAME);
   BoundLockWaits(dbc);
+  if (UpperAscii(InfoText(dbc, SQL_DBMS_NAME)).find("SQL SERVER") != std::string::npos) {
+    const std::optional<std::pair<std::string, int>> collation = TextCollation(dbc);
+    textNote_ = collation ? Format("DATA1 定序 %s (字碼頁 %d)", collation->first.c_str(), collation->second) : "";
+    const TextColumnPlan plan = collation ? PlanForTextColumn(collation->second, DriverInUse()) : TextColumnPlan::kAsIs;
+    if (plan == TextColumnPlan::kRefuse) {
+      SQLDisconnect(dbc);
+      throw Error(textNote_ + ": 不是 Big5, 這個 ODBC 驅動程式也無法轉成 Big5, 交換檔會是亂碼, 所以不連線。\r\n"
+                  "請IT改用 Microsoft 的 SQL Server ODBC 驅動程式, 或把 DATA1 改成 Chinese_Taiwan 的定序。");
+    }
+    if (plan == TextColumnPlan::kTranslate && !translateText_) {
+      // Connected anew with the driver converting: a setting of the connect, not of a session.
+      SQLDisconnect(dbc);
+      translateText_ = true;
+      Connect();
+      return;
+    }
+    if (plan == TextColumnPlan::kTranslate) textNote_ += ", 由驅動程式轉成 Big5";
+  }
   connection_ = std::move(connection);
+}
+
+std::optional<std::pair<std::string, int>> Database::TextCollation(SQLHDBC connection) {
+  SQLHANDLE statement = SQL_NULL_HANDLE;
+  if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement))) return std::nullopt;
+  OdbcStatement handle(statement);
+  std::string sql = kTextCollationQuery;
+  if (!Succeeded(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)) ||
+      !Succeeded(SQLFetch(statement)))
+    return std::nullopt;  // no such table here yet: nothing to say of its text
+  const std::optional<std::string> name = ReadTextColumn(statement, 1);
+  const std::optional<std::string> codePage = ReadTextColumn(statement, 2);
+  if (!name || !codePage) return std::nullopt;  // not a text column
+  return std::make_pair(*name, std::atoi(codePage->c_str()));
+}
+
+std::string Database::DriverInUse() {
+  return aliasName_.empty() ? SqlServerDriver() : DataSourceDriver(aliasName_);
 }
 
 // A lock another session holds (the hospital's system writing a row, a person's query left open)

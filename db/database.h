@@ -72,6 +72,9 @@ class Database {
   // database is the file the data source names, or a driver not known here) opens its own.
   // Empty when it is the named one, when none is named, or when the driver does not say.
   std::string OtherDatabase() const;
+  // What the last connect found of the text column's collation (SQL Server only), for the log;
+  // empty when nothing.
+  const std::string& TextNote() const { return textNote_; }
 
   // Used by the query objects.
   SQLHDBC Handle() const { return connection_.get(); }
@@ -85,6 +88,9 @@ class Database {
   void StartEngine();
   void Connect();
   void BoundLockWaits(SQLHDBC connection);
+  // SQL Server: DATA1's collation and its code page, when the table is there.
+  std::optional<std::pair<std::string, int>> TextCollation(SQLHDBC connection);
+  std::string DriverInUse();
   void Disconnect();
   std::string SqlServerDriver();
   std::string DataSourceDriver(const std::string& dataSource);
@@ -95,5 +101,9 @@ class Database {
   OdbcEnvironment environment_;
   OdbcConnection connection_;
   std::string openedDatabase_;  // as the driver names it after the connect
+  // Whether the connection has the driver convert the text column (see PlanForTextColumn), and
+  // what the last connect found of that column, for the log.
+  bool translateText_ = false;
+  std::string textNote_;
   std::set<ConnectionUser*> queries_;
 };

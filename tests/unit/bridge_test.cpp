@@ -85,6 +85,7 @@ class ScriptedEngine : public OrderEngine {
   bool ConnectionLost() const override { return connectionLost; }
   bool Busy() const override { return busy; }
   bool LoginRefused() const override { return loginRefused; }
+  std::string ConnectionNote() const override { return ""; }
   void DropConnection() override { ++dropped_; }
 
   std::map<std::string, std::vector<Row>> results;

@@ -101,3 +101,30 @@ TEST(ConnectionStringTest, DriverKindAndAliasAreOneSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The order table's text column on SQL Server: Big5 bytes pass as they are, in a column of any
+// code page but UTF-8's; UTF-8 bytes are converted by a driver that can, and refused by one that
+// cannot, never written raw into an exchange file.
+TEST(ConnectionStringTest, TheTextColumnsCodePage) {
+  using P = TextColumnPlan;
+  struct Case { int codePage; const char* driver; P plan; } cases[] = {
+      {950, "ODBC Driver 17 for SQL Server", P::kAsIs},      // 0: Chinese_Taiwan_Stroke_CI_AS
+      {0, "ODBC Driver 17 for SQL Server", P::kAsIs},        // 1: nvarchar: converted to the client's
+      {1252, "SQL Server", P::kAsIs},                        // 2: Latin1 holding Big5 bytes, as of old
+      {65001, "ODBC Driver 18 for SQL Server", P::kTranslate},  // 3: Chinese_Taiwan_Stroke_CI_AS_UTF8
+      {65001, "SQL Server Native Client 11.0", P::kTranslate},  // 4
+      {65001, "FreeTDS", P::kAsIs},                          // 5: converts to ClientCharset CP950
+      {65001, "Devart ODBC Driver for SQL Server", P::kRefuse},  // 6: cannot be told to
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(PlanForTextColumn(cases[i].codePage, cases[i].driver), cases[i].plan) << i;
+  const std::vector<std::string> params{"SERVER NAME=db", "DATABASE NAME=KORVA"};
+  EXPECT_NE(ServerConnectionString("ODBC Driver 17 for SQL Server", params).find("AutoTranslate=no;"), std::string::npos);
+  EXPECT_NE(ServerConnectionString("ODBC Driver 17 for SQL Server", params, true).find("AutoTranslate=yes;"),
+            std::string::npos);
+  EXPECT_EQ(ServerConnectionString("FreeTDS", params, true), ServerConnectionString("FreeTDS", params));
+}
+
+}  // namespace
