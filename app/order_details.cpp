@@ -11,12 +11,14 @@ std::vector<std::string> OrderDrugs::OwnSns() const {
   return sns;
 }
 
-OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows) {
+OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows,
+                        const std::set<std::string>& headersOfDno) {
   OrderDrugs drugs;
   for (DetailRow& row : rows) {
     // Compared as numbers, as the server compares a char or numeric BSN with a header's SN.
-    const bool namesNoHeader = row.bsn.empty() || WholeNumber(row.bsn) == std::optional<std::string>("0");
-    if (linkField != "DNO" || namesNoHeader || SameNumber(row.bsn, headerSn))
+    const std::optional<std::string> bsn = WholeNumber(row.bsn);
+    const bool anotherHeaders = bsn && headersOfDno.count(*bsn) && !SameNumber(row.bsn, headerSn);
+    if (linkField != "DNO" || !anotherHeaders)
       drugs.own.push_back(std::move(row));
     else
       drugs.others.push_back(std::move(row));

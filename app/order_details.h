@@ -24,10 +24,12 @@ struct OrderDrugs {
 };
 
 // By order number (DNO) the rows of every order ever sent under that number are found; a row
-// whose BSN names another header (an order withdrawn with its drugs left pending) is not this
-// order's drug. A BSN that is empty (NULL) or 0 names no header: a hospital that does not fill it
-// links by order number alone, and such a row is the order's. By SN (BSN) every row is the order's.
-OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows);
+// whose BSN is the SN of another header under that number (`headersOfDno`: their SNs as numbers,
+// pending or not; an order withdrawn with its drugs left pending, say) is not this order's drug.
+// Any other BSN is this order's: empty, 0, or a value that names no header (hospitals fill BSN
+// with a prescription id, -1, ...). By SN (BSN) every row is the order's.
+OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows,
+                        const std::set<std::string>& headersOfDno = {});
 
 // When an order's details are settled enough to pack. An order is packed only once a later scan,
 // a few seconds on, has found the same detail rows as an earlier one: rows still arriving (saved

@@ -127,7 +127,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     settling_.KeepOnly(pending.sns);
     for (auto it = sharedDnosTold_.begin(); it != sharedDnosTold_.end();) {
       auto shared = pending.dnos.find(*it);
-      it = shared != pending.dnos.end() && shared->second > 1 ? std::next(it) : sharedDnosTold_.erase(it);
+      it = shared != pending.dnos.end() && shared->second.size() > 1 ? std::next(it) : sharedDnosTold_.erase(it);
     }
   }
   // Every header found has its line, or waits for the next scan; so has every drug left behind.
@@ -153,7 +153,7 @@ Scanner::Pending Scanner::WalkHeaders(OrderResult& headers) {
   for (; !headers.AtEnd(); headers.Next()) {
     const std::string sn = headers.Text("SN");
     if (!pending.sns.insert(sn).second) ++pending.sharedSns.emplace(sn, 1).first->second;
-    ++pending.dnos[OrderNumberKey(headers.Text("DNO"))];
+    pending.dnos[OrderNumberKey(headers.Text("DNO"))].push_back(sn);
   }
   headers.Rewind();
   return pending;
@@ -185,6 +185,18 @@ namespace {
 
 bool LinksByDno(const ScanSettings& settings) { return settings.linkField == "DNO"; }
 
+const std::vector<DetailRow> kNoRows;
+const std::vector<std::string> kNoSns;
+
+// Whether each row's BSN names one of the headers of its order number.
+bool EveryRowNamesAHeader(const std::vector<DetailRow>& rows, const std::set<std::string>& headers) {
+  for (const DetailRow& row : rows) {
+    const std::optional<std::string> bsn = WholeNumber(row.bsn);
+    if (!bsn || !headers.count(*bsn)) return false;
+  }
+  return true;
+}
+
 std::string SharedSnNotice(const std::string& sn, const std::string& why) {
   return Format("MedicineBAG2 裡有多筆資料的 SN 都是 %s(%s),以 SN 標記時無法分辨,相關處方都暫不包藥。\r\n"
                 "請醫院系統更正重複的 SN,更正後就會包藥。",
@@ -199,38 +211,41 @@ const std::string& LinkKey(const ScanSettings& settings, const std::string& sn, 
   return LinksByDno(settings) ? dno : sn;
 }
 
+// A link value as the server compares it: an order number without its trailing blanks, an SN as
+// its number. The batch's rows are filed under it.
+std::string ComparedKey(const ScanSettings& settings, const std::string& link) {
+  if (LinksByDno(settings)) return OrderNumberKey(link);
+  return WholeNumber(link).value_or("");
+}
+
 // Which of a batch's link keys a row the server returned for `DNO in (...)` or `BSN in (...)`
-// belongs to, matched as the server matched it: trailing blanks do not count, a BSN is a number,
-// and an order number that differs only in case belongs to the one key of the batch it folds to
-// (never to two: two orders are never merged).
+// belongs to (as its ComparedKey), matched as the server matched it: trailing blanks do not
+// count, a BSN is a number, and an order number that differs only in case belongs to the one key
+// of the batch it folds to (never to two: two orders are never merged).
 class RowOwners {
  public:
-  RowOwners(const ScanSettings& settings, const std::set<std::string>& keys) : byDno_(LinksByDno(settings)) {
+  RowOwners(const ScanSettings& settings, const std::set<std::string>& keys) : settings_(settings) {
     for (const std::string& key : keys) {
-      if (!byDno_) {
-        if (const std::optional<std::string> number = WholeNumber(key)) exact_.emplace(*number, key);
-        continue;
-      }
-      exact_.emplace(OrderNumberKey(key), key);
-      folded_[FoldedOrderNumber(OrderNumberKey(key))].push_back(&key);
+      const std::string compared = ComparedKey(settings, key);
+      if (compared.empty()) continue;
+      exact_.insert(compared);
+      if (LinksByDno(settings)) folded_[FoldedOrderNumber(compared)].insert(compared);
     }
   }
-  const std::string* Of(const std::string& link) const {
-    if (!byDno_) {
-      const std::optional<std::string> number = WholeNumber(link);
-      const auto found = number ? exact_.find(*number) : exact_.end();
-      return found == exact_.end() ? nullptr : &found->second;
-    }
-    const auto found = exact_.find(OrderNumberKey(link));
-    if (found != exact_.end()) return &found->second;
-    const auto folded = folded_.find(FoldedOrderNumber(OrderNumberKey(link)));
-    return folded != folded_.end() && folded->second.size() == 1 ? folded->second.front() : nullptr;
+  std::optional<std::string> Of(const std::string& link) const {
+    const std::string compared = ComparedKey(settings_, link);
+    if (compared.empty()) return std::nullopt;
+    if (exact_.count(compared)) return compared;
+    if (!LinksByDno(settings_)) return std::nullopt;
+    const auto folded = folded_.find(FoldedOrderNumber(compared));
+    if (folded == folded_.end() || folded->second.size() != 1) return std::nullopt;
+    return *folded->second.begin();
   }
 
  private:
-  bool byDno_;
-  std::map<std::string, std::string> exact_;
-  std::map<std::string, std::vector<const std::string*>> folded_;
+  const ScanSettings& settings_;
+  std::set<std::string> exact_;
+  std::map<std::string, std::set<std::string>> folded_;
 };
 
 }  // namespace
@@ -241,7 +256,6 @@ Scanner::BatchDetails Scanner::ReadDetails(const ScanSettings& settings, const s
   std::set<std::string> keys;
   for (const Header& header : batch) {
     if (!IsUsableSn(header.sn) || !OrderNumberNamesAFile(settings.exportDir, header.dno)) continue;
-    if (LinksByDno(settings) && pending.dnos.at(OrderNumberKey(header.dno)) > 1) continue;  // held, not read
     keys.insert(LinkKey(settings, header.sn, header.dno));
   }
   if (keys.empty()) return details;
@@ -252,8 +266,9 @@ Scanner::BatchDetails Scanner::ReadDetails(const ScanSettings& settings, const s
         DetailBatchQuery(settings.family, settings.linkField, settings.machineNumber, {keys.begin(), keys.end()}));
     const RowOwners owners(settings, keys);
     for (; !rows->AtEnd(); rows->Next())
-      if (const std::string* key = owners.Of(rows->Text(LinkColumn(settings))))
+      if (const std::optional<std::string> key = owners.Of(rows->Text(LinkColumn(settings))))
         details.byKey[*key].push_back({rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")});
+    if (LinksByDno(settings)) ReadHeadersOfOrderNumbers(settings, pending, details);
   } catch (const std::exception& error) {
     if (engine_.ConnectionLost()) {
       // The connection's fault: the scan ends at the batch's first order.
@@ -304,9 +319,14 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   }
   if (const auto shared = pending.sharedSns.find(sn); shared != pending.sharedSns.end())
     return SharedSn(outcome, name, sn, Format("有 %d 筆待處理的處方都是 SN %s", shared->second, sn.c_str()));
-  if (const int sharing = LinksByDno(settings) ? pending.dnos.at(OrderNumberKey(dno)) : 1; sharing > 1) {
-    // Its drugs are found by order number, and so are the other order's: which rows are whose
-    // cannot be told, so neither is packed until only one is pending.
+  const std::set<std::string>& headersOfDno = details.HeadersOf(OrderNumberKey(dno));
+  const auto found = details.byKey.find(ComparedKey(settings, LinkKey(settings, sn, dno)));
+  const std::vector<DetailRow>& rowsFound = found == details.byKey.end() ? kNoRows : found->second;
+  if (const int sharing = LinksByDno(settings) ? static_cast<int>(pending.dnos.at(OrderNumberKey(dno)).size()) : 1;
+      sharing > 1 && (!details.error.empty() || !EveryRowNamesAHeader(rowsFound, headersOfDno))) {
+    // Its drugs are found by order number, and so are the other order's: unless each row names
+    // its header by its BSN, which rows are whose cannot be told, so neither is packed until only
+    // one is pending.
     if (sharedDnosTold_.insert(OrderNumberKey(dno)).second)
       notices_.push_back(Format("批價序號 %s 有 %d 筆待處理的處方,無法分辨各自的藥品,都暫不包藥。\r\n"
                                 "請醫院系統撤回或處理其中一筆,剩下一筆時就會包藥。",
@@ -320,15 +340,21 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   stages_.Lap(ScanStage::kHeaderFields);
   stage_ = ScanStage::kDetailQuery;
   if (!details.error.empty()) return RefusedFor(outcome, name, ScanStage::kDetailQuery, details.error, details.busy);
-  const auto found = details.byKey.find(LinkKey(settings, sn, dno));
-  OrderDrugs drugs =
-      SplitByOwner(settings.linkField, sn, found == details.byKey.end() ? std::vector<DetailRow>{} : found->second);
+  OrderDrugs drugs = SplitByOwner(settings.linkField, sn, rowsFound, headersOfDno);
   if (!alreadyWritten && drugs.own.empty()) {
     // Packed without drugs, or held as having only another order's, on the batch's word alone it
     // would be where the program's matching and the server's part: the order's own detail query
     // asks the server itself.
     try {
-      drugs = SplitByOwner(settings.linkField, sn, OrderDetails(settings, header));
+      const std::vector<DetailRow> rows = OrderDetails(settings, header);
+      BatchDetails confirmed;
+      if (LinksByDno(settings) && headersOfDno.empty()) {
+        // Rows the batch did not find: whose each is, by its BSN, asked of them alone.
+        confirmed.byKey[OrderNumberKey(dno)] = rows;
+        ReadHeadersOfOrderNumbers(settings, pending, confirmed);
+      }
+      drugs = SplitByOwner(settings.linkField, sn, rows,
+                           headersOfDno.empty() ? confirmed.HeadersOf(OrderNumberKey(dno)) : headersOfDno);
     } catch (const std::exception& error) {
       return Refused(outcome, name, ScanStage::kDetailQuery, error.what());
     }
@@ -536,6 +562,27 @@ OrderOutcome Scanner::DrugsChanged(OrderOutcome outcome, const std::string& name
   // goes with a later scan.
   if (record_.Written(outcome.sn)) record_.Release(outcome.sn);
   return Held(outcome, name, kDrugsArrivingMarker, why);
+}
+
+void Scanner::ReadHeadersOfOrderNumbers(const ScanSettings& settings, const Pending& pending, BatchDetails& details) {
+  // Whose a row is, by its BSN, is asked only where it is in doubt: an order number that more
+  // than one pending order carries, or a row whose BSN is a number other than its order's SN.
+  std::set<std::string> asked;
+  for (const auto& [key, rows] : details.byKey) {
+    const std::vector<std::string>& pendingSns = pending.dnos.count(key) ? pending.dnos.at(key) : kNoSns;
+    bool doubt = pendingSns.size() > 1;
+    for (const DetailRow& row : rows) {
+      const std::optional<std::string> bsn = WholeNumber(row.bsn);
+      if (bsn && *bsn != "0" && !(pendingSns.size() == 1 && SameNumber(row.bsn, pendingSns.front()))) doubt = true;
+    }
+    if (doubt) asked.insert(key);
+  }
+  if (asked.empty()) return;
+  std::unique_ptr<OrderResult> headers = engine_.Open(HeadersOfOrderNumbers({asked.begin(), asked.end()}));
+  const RowOwners owners(settings, asked);
+  for (; !headers->AtEnd(); headers->Next())
+    if (const std::optional<std::string> key = owners.Of(headers->Text("DNO")))
+      if (const std::optional<std::string> sn = WholeNumber(headers->Text("SN"))) details.headersByDno[*key].insert(*sn);
 }
 
 std::vector<DetailRow> Scanner::OrderDetails(const ScanSettings& settings, const Header& header) {

@@ -173,13 +173,21 @@ class Scanner {
   // What the header query found, walked once before any order is begun.
   struct Pending {
     std::set<std::string> sns;
-    std::map<std::string, int> dnos;  // how many pending headers carry each order number
+    std::map<std::string, std::vector<std::string>> dnos;  // the pending headers' SNs under each order number
     std::map<std::string, int> sharedSns;  // SNs that more than one pending header carries, how many
   };
   // The detail rows of a batch, by link key (order number or header SN); `error` when their read
   // was refused on a good connection (`busy`: it waited too long for a lock).
   struct BatchDetails {
     std::map<std::string, std::vector<DetailRow>> byKey;
+    // By order number (DNO mode), where whose a row is was in doubt: the SNs of every header
+    // under it in the table, pending or not.
+    std::map<std::string, std::set<std::string>> headersByDno;
+    const std::set<std::string>& HeadersOf(const std::string& dno) const {
+      static const std::set<std::string> none;
+      const auto found = headersByDno.find(dno);
+      return found == headersByDno.end() ? none : found->second;
+    }
     std::string error;
     bool busy = false;
   };
@@ -205,6 +213,8 @@ class Scanner {
   // Its rows changed under its marking: rolled back, its unplaced file removed, read again later.
   OrderOutcome DrugsChanged(OrderOutcome outcome, const std::string& name,
                             const std::string& why = "藥品資料在標記前變動,重新讀取");
+  // The SNs of the headers under the batch's order numbers where whose a row is is in doubt.
+  void ReadHeadersOfOrderNumbers(const ScanSettings& settings, const Pending& pending, BatchDetails& details);
   // The order's detail rows as its own detail query finds them: the server's matching.
   std::vector<DetailRow> OrderDetails(const ScanSettings& settings, const Header& header);
   // Its marking's row count cannot be right: held, counted for the scan's end.

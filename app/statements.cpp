@@ -105,6 +105,10 @@ std::string PendingDetailsOf(const std::string& family, const std::string& linkF
          LinkIn(linkField, keys);
 }
 
+std::string HeadersOfOrderNumbers(const std::vector<std::string>& dnos) {
+  return "Select SN, DNO from MedicineBAG2 where KIND='H' and " + LinkIn("DNO", dnos);
+}
+
 std::string ClearAllPending(const std::string& family, const std::string& machine) {
   return "Update MedicineBAG2 Set ST='2' where flag2=" + Quoted(family) + " and ST='1' and FLAG3=" + Quoted(machine);
 }

@@ -44,6 +44,10 @@ std::string PendingDetailLinks(const std::string& family, const std::string& lin
 std::string PendingDetailsOf(const std::string& family, const std::string& linkField, const std::string& machine,
                              const std::vector<std::string>& keys);
 
+// The headers (SN and DNO) under the given order numbers, whatever their state, family or
+// machine: a detail row whose BSN is one of their SNs is that header's.
+std::string HeadersOfOrderNumbers(const std::vector<std::string>& dnos);
+
 // Every pending row of this family and machine, marked handled.
 std::string ClearAllPending(const std::string& family, const std::string& machine);
 

@@ -162,7 +162,8 @@ TEST_P(ScanTest, LinkModeDnoMarksTheDetailsInTheBagAndLeavesAnotherOrdersDrugs) 
   Insert("2", "1", "D", "N", "1", "A1", "a");
   Insert("3", "NULL", "D", "N", "1", "A1", "b");
   Insert("4", "0", "D", "N", "1", "A1", "c");
-  Insert("5", "9", "D", "N", "1", "A1", "x");  // header 9 withdrawn
+  Insert("9", "NULL", "H", "N", "1", "A1", "H", "9");  // withdrawn, its drug left pending
+  Insert("5", "9", "D", "N", "1", "A1", "x");
   scanner.Scan(Settings("N", OperatingState::kRunning, "DNO"));
   ASSERT_EQ(sink.files.size(), 1u);
   EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|abc|JVMEND|");
@@ -466,25 +467,58 @@ TEST_P(ScanTest, RowsThatChangeUnderTheMarkingAreNeverMarkedWithoutTheirBag) {
   }
 }
 
-// By order number, two pending orders under one number cannot be told apart: neither is packed,
-// one box names the number; once one of them is withdrawn the other is packed with its own drugs
-// (the withdrawn one's, named by their BSN, stay out of its bag).
-TEST_P(ScanTest, TwoPendingOrdersUnderOneOrderNumberAreHeldNotGuessed) {
-  Insert("1", "NULL", "H", "N", "1", "DUP", "H");
-  Insert("2", "NULL", "H", "N", "1", "DUP", "H");
-  Insert("10", "1", "D", "N", "1", "DUP", "a");
-  Insert("20", "2", "D", "N", "1", "DUP", "b");
-  for (int scan = 0; scan < 2; ++scan) {
-    scanner.Scan(Settings("N", OperatingState::kRunning));
-    EXPECT_EQ(view.lines, (std::vector<std::string>{kSharedDnoMarker, kSharedDnoMarker}));
-    EXPECT_EQ(scanner.Refusal().find("DUP") != std::string::npos, scan == 0) << "one box, naming it";
+// By order number, a row is another order's only when its BSN is another header's SN under that
+// number: hospitals fill BSN with all kinds of things (a prescription id, -1, blanks), and such
+// rows are the order's. Two pending orders under one number are each packed with their own rows
+// when every row names one of them; when the rows cannot be told apart (BSN empty), neither is
+// packed, one box names the number, and once one is withdrawn the other is packed.
+TEST_P(ScanTest, WhoseADrugIsByItsBsnUnderOneOrderNumber) {
+  struct Row {
+    const char *sn, *bsn, *kind, *st, *data1;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;  // all under the order number DUP
+    std::vector<std::string> bags;  // in SN order of their headers; "" for one held
+    const char* boxNames;
+  } cases[] = {
+      /* 0 */ {"a prescription id", {{"1", "NULL", "H", "1", "H"}, {"10", "778899", "D", "1", "a"}}, {"a"}, ""},
+      /* 1 */ {"-1", {{"1", "NULL", "H", "1", "H"}, {"10", "-1", "D", "1", "a"}}, {"a"}, ""},
+      /* 2 */ {"blank", {{"1", "NULL", "H", "1", "H"}, {"10", "NULL", "D", "1", "a"}}, {"a"}, ""},
+      /* 3 */ {"another header's, withdrawn",
+               {{"1", "NULL", "H", "1", "H"}, {"7", "NULL", "H", "9", "H"}, {"10", "1", "D", "1", "a"},
+                {"11", "7", "D", "1", "x"}},
+               {"a"}, ""},
+      /* 4 */ {"two pending orders, BSN filled",
+               {{"1", "NULL", "H", "1", "H"}, {"2", "NULL", "H", "1", "H"}, {"10", "1", "D", "1", "a"},
+                {"20", "2", "D", "1", "b"}},
+               {"a", "b"}, ""},
+      /* 5 */ {"two pending orders, BSN empty",
+               {{"1", "NULL", "H", "1", "H"}, {"2", "NULL", "H", "1", "H"}, {"10", "NULL", "D", "1", "a"},
+                {"20", "NULL", "D", "1", "b"}},
+               {"", ""}, "DUP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Query(db).RunStatement("DELETE FROM MedicineBAG2");
+    sink.files.clear();
+    for (const Row& row : c.rows) Insert(row.sn, row.bsn, row.kind, "N", "1", "DUP", row.data1, row.st);
+    scanner.Scan(Settings("N", OperatingState::kRunning, "DNO"));
+    std::vector<std::string> bags;
+    for (const RecordingSink::File& file : sink.files) bags.push_back(file.text);
+    std::vector<std::string> expected;
+    for (const std::string& bag : c.bags)
+      if (!bag.empty()) expected.push_back("|JVPHEAD|H|JVPEND||JVMHEAD|" + bag + "|JVMEND|");
+    EXPECT_EQ(bags, expected);
+    const std::string box = scanner.Refusal();
+    EXPECT_EQ(!box.empty() && box.find(c.boxNames) != std::string::npos, *c.boxNames != 0) << box;
   }
-  EXPECT_TRUE(sink.files.empty());
-  Query(db).RunStatement("Update MedicineBAG2 Set ST='9' where SN=1");
-  scanner.Scan(Settings("N", OperatingState::kRunning));
+  // The held pair: one withdrawn, the other packed with its own drug.
+  Query(db).RunStatement("Update MedicineBAG2 Set ST='9' where SN in (1, 10)");
+  scanner.Scan(Settings("N", OperatingState::kRunning, "DNO"));
   ASSERT_EQ(sink.files.size(), 1u);
   EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|b|JVMEND|");
-  EXPECT_EQ(St(10) + St(20), "12");
+  EXPECT_EQ(St(20), "2");
 }
 
 // Pending drugs whose order is no longer pending are listed every scan, and told once each (log

@@ -87,10 +87,11 @@ class WholeBags:
         self.assertTrue(self.program.no_message_box())
 
     def test_two_pending_orders_under_one_number_are_held_until_one_is_withdrawn(self):
+        # Their drugs do not name their headers (BSN empty): which are whose cannot be told.
         for sn, order in ((1, 1), (10, 2)):
             self.hospital.insert(sn, "H", "N", "DUP", header(order))
             for n in range(2):
-                self.hospital.insert(sn + 1 + n, "D", "N", "DUP", drug(order, n), bsn=sn)
+                self.hospital.insert(sn + 1 + n, "D", "N", "DUP", drug(order, n))
         machine = self.machine()
         try:
             program = self.start_running()
@@ -103,7 +104,7 @@ class WholeBags:
                                                    big5("BAG0000002   批價序號重複,暫不包藥")])
             self.assertTrue(program.no_message_box(), "one box for the number, not one per scan")
             self.assertEqual(machine.count, 0)
-            self.hospital.run("UPDATE MedicineBAG2 SET ST='9' WHERE SN=1")
+            self.hospital.run("UPDATE MedicineBAG2 SET ST='9' WHERE SN IN (1, 2, 3)")  # with its drugs
             self.wait_for(lambda: self.hospital.st(10) == b"2", "the other order packed", 30)
             self.wait_for(lambda: machine.count == 1, "the machine to take its file", 10)
         finally:

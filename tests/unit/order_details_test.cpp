@@ -11,14 +11,19 @@ std::vector<std::string> Sns(const std::vector<DetailRow>& rows) {
   return sns;
 }
 
+// By order number, a row is another order's only when its BSN is the SN of another header under
+// that number; any other BSN (empty, 0, a prescription id, -1, padded) is this order's.
 TEST(OrderDetailsTest, ARowWhoseBsnNamesAnotherHeaderIsNotThisOrdersDrug) {
-  const std::vector<DetailRow> rows = {{"11", "10", "a"}, {"12", "", "b"}, {"13", "0", "c"}, {"14", "9", "x"}};
-  const OrderDrugs byDno = SplitByOwner("DNO", "10", rows);
-  EXPECT_EQ(Sns(byDno.own), (std::vector<std::string>{"11", "12", "13"}));
+  const std::vector<DetailRow> rows = {{"11", "10", "a"}, {"12", "", "b"}, {"13", "0", "c"}, {"14", "9", "x"},
+                                       {"15", "-1", "d"}, {"16", "778899", "e"}, {"17", " 10 ", "f"}};
+  const OrderDrugs byDno = SplitByOwner("DNO", "10", rows, {"9", "10"});
+  EXPECT_EQ(Sns(byDno.own), (std::vector<std::string>{"11", "12", "13", "15", "16", "17"}));
   EXPECT_EQ(Sns(byDno.others), (std::vector<std::string>{"14"}));
+  // No header 9 under the number: its row names none, and is this order's.
+  EXPECT_TRUE(SplitByOwner("DNO", "10", rows, {"10"}).others.empty());
   // By SN the read itself chose them: every row is the order's.
   const OrderDrugs byBsn = SplitByOwner("BSN", "10", rows);
-  EXPECT_EQ(byBsn.own.size(), 4u);
+  EXPECT_EQ(byBsn.own.size(), rows.size());
   EXPECT_TRUE(byBsn.others.empty());
 }
 
