@@ -103,8 +103,11 @@ void Bridge::ShowRunning() {
     log_.Write("機台號碼變更: " + runningMachine_ + " -> " + machine + " (掃描改用新機台號碼)");
     runningMachine_ = machine;
   }
-  const std::string caption =
-      servedElsewhere_ ? kServedElsewhereCaption : filesBlocked_ ? kNoFilesCaption : "執行狀態 機台:" + machine;
+  // Orders held for minutes are said where staff look, not only in the box they may have closed.
+  const int held = scanner_.OrdersHeldLong();
+  const std::string caption = servedElsewhere_ ? kServedElsewhereCaption
+                              : filesBlocked_  ? kNoFilesCaption
+                                               : "執行狀態 機台:" + machine + (held ? Format(" 暫不包藥%d筆", held) : "");
   if (caption == captionShown_) return;
   SetCaption(caption);
   view_.SetTrayStatusCaption(caption);

@@ -125,6 +125,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     TellCountsOff();
     FindDrugsLeftBehind(settings, pending);
     settling_.KeepOnly(pending.sns);
+    TellLongHolds(pending);
     for (auto it = sharedDnosTold_.begin(); it != sharedDnosTold_.end();) {
       auto shared = pending.dnos.find(*it);
       it = shared != pending.dnos.end() && shared->second.size() > 1 ? std::next(it) : sharedDnosTold_.erase(it);
@@ -173,6 +174,7 @@ bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Heade
     if (outcome.kind == OrderOutcome::Kind::kRefused && !outcome.busy && refusal_.empty()) refusal_ = outcome.message;
     // An order only looked at for the first time is nothing to tell.
     if (!(outcome.kind == OrderOutcome::Kind::kHeld && outcome.message.empty())) view_.OrderDone(outcome);
+    NoteHold(outcome);
     stages_.OrderDone(outcome.kind == OrderOutcome::Kind::kMarked);
     view_.BetweenOrders();
     stages_.Lap(ScanStage::kBetweenOrders);
@@ -583,6 +585,47 @@ void Scanner::ReadHeadersOfOrderNumbers(const ScanSettings& settings, const Pend
   for (; !headers->AtEnd(); headers->Next())
     if (const std::optional<std::string> key = owners.Of(headers->Text("DNO")))
       if (const std::optional<std::string> sn = WholeNumber(headers->Text("SN"))) details.headersByDno[*key].insert(*sn);
+}
+
+void Scanner::NoteHold(const OrderOutcome& outcome) {
+  switch (outcome.kind) {
+    case OrderOutcome::Kind::kHeld:
+    case OrderOutcome::Kind::kWaiting:
+    case OrderOutcome::Kind::kRefused:
+    case OrderOutcome::Kind::kSkipped: {
+      // An order only looked at once waits a scan by design; anything longer is a hold.
+      Hold& hold = holds_.emplace(outcome.sn, Hold{clock_.SteadyMs(), false, ""}).first->second;
+      if (!outcome.message.empty()) hold.why = outcome.dno + ": " + outcome.message;
+      break;
+    }
+    default:
+      holds_.erase(outcome.sn);
+  }
+}
+
+void Scanner::TellLongHolds(const Pending& pending) {
+  const std::int64_t now = clock_.SteadyMs();
+  std::vector<std::string> newly;
+  heldLong_ = 0;
+  for (auto it = holds_.begin(); it != holds_.end();) {
+    if (!pending.sns.count(it->first)) {
+      it = holds_.erase(it);
+      continue;
+    }
+    Hold& hold = it->second;
+    if (now - hold.since >= kHoldTellMs && !hold.why.empty()) {
+      ++heldLong_;
+      if (!hold.told) newly.push_back(hold.why);
+      hold.told = true;
+    }
+    ++it;
+  }
+  if (newly.empty()) return;
+  std::string list;
+  for (size_t i = 0; i < newly.size() && i < 10; ++i) list += "\r\n" + newly[i];
+  if (newly.size() > 10) list += Format("\r\n... 還有 %d 筆", static_cast<int>(newly.size() - 10));
+  notices_.push_back(Format("有 %d 筆處方已超過 %d 分鐘沒有包藥 (處方號: 原因):%s\r\n等候清單與日誌有每一筆的情形。",
+                            static_cast<int>(newly.size()), static_cast<int>(kHoldTellMs / 60000), list.c_str()));
 }
 
 std::vector<DetailRow> Scanner::OrderDetails(const ScanSettings& settings, const Header& header) {

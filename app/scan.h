@@ -159,6 +159,9 @@ class Scanner {
   // Ends the scan under way after the order at hand, before the next one begins; the orders
   // left stay pending for the next scan.
   void StopAfterThisOrder() { stopAsked_ = scanning_; }
+  // Pending orders not packed for longer than kHoldTellMs, as the last complete scan found them.
+  int OrdersHeldLong() const { return heldLong_; }
+  static constexpr std::int64_t kHoldTellMs = 5 * 60 * 1000;
   void RecordStagesIn(const std::string& path) { stages_.RecordIn(path); }
   void SetDetailSettling(const DetailSettling& settling) { settling_ = settling; }
 
@@ -215,6 +218,9 @@ class Scanner {
                             const std::string& why = "藥品資料在標記前變動,重新讀取");
   // The SNs of the headers under the batch's order numbers where whose a row is is in doubt.
   void ReadHeadersOfOrderNumbers(const ScanSettings& settings, const Pending& pending, BatchDetails& details);
+  // How long each pending order has gone without its bag, told once past kHoldTellMs.
+  void NoteHold(const OrderOutcome& outcome);
+  void TellLongHolds(const Pending& pending);
   // The order's detail rows as its own detail query finds them: the server's matching.
   std::vector<DetailRow> OrderDetails(const ScanSettings& settings, const Header& header);
   // Its marking's row count cannot be right: held, counted for the scan's end.
@@ -268,6 +274,15 @@ class Scanner {
   std::set<std::string> deniedTold_;      // export folders whose refused renames have had their box
   std::map<std::string, int> vanishedTimes_;  // by header SN: staged files gone before their rename
   bool vanishedTold_ = false;             // the box of staged files taken again and again
+  // By header SN: since when an order has waited, whether its wait has been told, and why it
+  // waits (its order number and the reason), once a reason was given.
+  struct Hold {
+    std::int64_t since = 0;
+    bool told = false;
+    std::string why;
+  };
+  std::map<std::string, Hold> holds_;
+  int heldLong_ = 0;
   // This scan's markings: how many had their counts checked, how many were wrong, and the SNs
   // whose header marking changed more than one row (and why); whether the box of every count
   // wrong has been shown since a count was last right.

@@ -660,6 +660,32 @@ TEST_F(BridgeTest, ATableLockedForMinutesIsToldOnce) {
   EXPECT_EQ(bridge.State(), OperatingState::kRunning);
 }
 
+// An order held for minutes, for whatever reason, is told once in a box with its number and why,
+// and the Running caption counts the orders held so while they are.
+TEST_F(BridgeTest, AnOrderHeldForMinutesIsToldOnceAndCounted) {
+  ToRunning();
+  AddPendingOrder("1", "A1");
+  AddPendingOrder("2", "A2");
+  engine.counts[MarkHeaderHandled("1")] = -1;  // held scan after scan
+  std::vector<int> boxesAt;
+  for (int seconds = 0; seconds <= 400; seconds += 5) {
+    try {
+      bridge.Tick();
+    } catch (const Error& error) {
+      boxesAt.push_back(seconds);
+      EXPECT_NE(std::string(error.what()).find("有 1 筆處方已超過 5 分鐘沒有包藥"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("A1: "), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(window.statusCaption, seconds < 300 ? "執行狀態 機台:1" : "執行狀態 機台:1 暫不包藥1筆") << seconds;
+    clock.Advance(5);
+  }
+  EXPECT_EQ(boxesAt, std::vector<int>{300});
+  EXPECT_EQ(window.trayCaption, "執行狀態 機台:1 暫不包藥1筆");
+  engine.counts.clear();
+  EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
+}
+
 TEST_F(BridgeTest, AWaitForALockIsNeitherARefusalNorALostConnection) {
   ToRunning();
   for (const char* sn : {"1", "2", "3"}) AddPendingOrder(sn, std::string("A") + sn);
