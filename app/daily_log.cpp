@@ -126,6 +126,10 @@ std::string OrderOutcomeText(const OrderOutcome& o) {
       text += "暫不包藥: " + o.message;
       break;
     case OrderOutcome::Kind::kLeftBehind:
+      if (o.sn.empty()) {  // the sum of what was left pending before the program's first look
+        text = "藥品資料 機台=" + o.machineNumber + " " + o.message;
+        break;
+      }
       text = "藥品資料 SN=" + o.sn + " DNO=" + o.dno + " 機台=" + o.machineNumber +
              " 的處方已不是待處理,未包藥也未標記 內容=" + o.message;
       break;

@@ -24,7 +24,8 @@ struct OrderOutcome {
                  // still arriving or changed under its marking, another pending order under its
                  // order number, or only another order's drugs found; a later scan looks again
     kLeftBehind,  // a pending detail row whose order is no longer pending (`sn` the row's, `dno`
-                  // and `message` its text): nothing packs or marks it
+                  // and `message` its text): nothing packs or marks it; without an `sn`, the sum
+                  // of those found at the program's first look (`message`)
   };
   Kind kind = Kind::kMarked;
   std::string sn;

@@ -132,7 +132,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     }
   }
   // Every header found has its line, or waits for the next scan; so has every drug left behind.
-  view_.SetClearAllEnabled(!pending.sns.empty() || !leftBehindTold_.empty());
+  view_.SetClearAllEnabled(!pending.sns.empty() || leftBehindListed_);
   return Outcome::kDone;
 }
 
@@ -715,7 +715,11 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
     for (const auto& entry : pending.dnos) pendingKeys.insert(entry.first);
   else
     pendingKeys = pending.sns;
-  std::set<std::string> strays;
+  struct Group {
+    long rows = 0;
+    long lastSn = 0;
+  };
+  std::map<std::string, Group> strays;
   try {
     std::unique_ptr<OrderResult> links =
         engine_.Open(PendingDetailLinks(settings.family, settings.linkField, settings.machineNumber));
@@ -724,57 +728,124 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
       const std::string key = links->Text("LINK");
       // A row with no usable link names no order at all; only an order gone from pending is told.
       if (owners.Of(key) || (!LinksByDno(settings) && !WholeNumber(key))) continue;
-      strays.insert(key);
+      strays[key] = {std::atol(links->Text("DETAILS").c_str()), std::atol(links->Text("LASTSN").c_str())};
     }
   } catch (const std::exception&) {
     if (engine_.ConnectionLost()) throw;
     return;  // tried again next scan; nothing is packed or marked by this look
   }
   const std::int64_t now = clock_.SteadyMs();
-  std::vector<std::string> due;
-  for (auto it = leftBehindSince_.begin(); it != leftBehindSince_.end();)
-    it = strays.count(it->first) ? std::next(it) : leftBehindSince_.erase(it);
-  for (auto it = leftBehindTold_.begin(); it != leftBehindTold_.end();)
-    it = strays.count(it->first) ? std::next(it) : leftBehindTold_.erase(it);
-  for (const std::string& key : strays) {
-    const std::int64_t since = leftBehindSince_.emplace(key, now).first->second;
-    if (!leftBehindTold_.count(key) && now - since >= DetailSettling::kNoDrugsWaitMs) due.push_back(key);
+  // What the program found pending at its first look is the past's (the previous program left its
+  // details pending for years at some hospitals): one summary, then only what is added to it.
+  if (!leftBehindLooked_) {
+    leftBehindLooked_ = true;
+    long rows = 0;
+    long oldest = 0;
+    for (const auto& [key, group] : strays) {
+      leftBehind_[key] = {now, group.lastSn, group.rows, group.lastSn, true, 0, {}, {}};
+      rows += group.rows;
+      oldest = oldest == 0 ? group.lastSn : std::min(oldest, group.lastSn);
+    }
+    if (!strays.empty()) TellLeftovers(settings, rows, static_cast<long>(strays.size()), oldest);
   }
-  if (!due.empty()) {
-    try {
+  for (auto it = leftBehind_.begin(); it != leftBehind_.end();)
+    it = strays.count(it->first) ? std::next(it) : leftBehind_.erase(it);
+  // Due: keys whose rows are to be read (again): never read, a row handled by hand (the ones
+  // still pending stay listed), or rows added, once they have waited as long as a new key's (an
+  // order's drugs may be saved a moment before its header).
+  std::set<std::string> due;
+  for (const auto& [key, group] : strays) {
+    Stray& stray = leftBehind_.emplace(key, Stray{now, 0, 0, 0, false, 0, {}, {}}).first->second;
+    if (!stray.read) {
+      if (now - stray.since < DetailSettling::kNoDrugsWaitMs) continue;
+    } else if (group.rows == stray.rowsAtRead && group.lastSn == stray.lastSn) {
+      stray.grownSince = 0;
+      continue;
+    } else if (group.rows > stray.rowsAtRead || group.lastSn > stray.lastSn) {
+      if (stray.grownSince == 0) stray.grownSince = now;
+      if (now - stray.grownSince < DetailSettling::kNoDrugsWaitMs) continue;
+    }
+    due.insert(key);
+  }
+  const std::vector<std::string> dueKeys(due.begin(), due.end());
+  std::vector<std::string> orders;
+  size_t count = 0;
+  std::map<std::string, std::vector<DetailRow>> fresh;  // the due keys' rows as read now
+  try {
+    for (size_t from = 0; from < dueKeys.size(); from += kBatchSize) {
+      const std::vector<std::string> batch(dueKeys.begin() + from,
+                                           dueKeys.begin() + std::min(dueKeys.size(), from + kBatchSize));
       std::unique_ptr<OrderResult> rows =
-          engine_.Open(PendingDetailsOf(settings.family, settings.linkField, settings.machineNumber, due));
-      std::vector<std::string> orders;
-      size_t count = 0;
+          engine_.Open(PendingDetailsOf(settings.family, settings.linkField, settings.machineNumber, batch));
       for (; !rows->AtEnd(); rows->Next()) {
         const std::string key = rows->Text(LinkColumn(settings));
+        if (!due.count(key)) continue;
+        Stray& stray = leftBehind_[key];
         DetailRow row{rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")};
-        OrderOutcome told;
-        told.kind = OrderOutcome::Kind::kLeftBehind;
-        told.sn = row.sn;
-        told.dno = rows->Text("DNO");
-        told.machineNumber = settings.machineNumber;
-        told.message = row.data1;
-        view_.OrderDone(told);
-        std::vector<DetailRow>& rowsOfKey = leftBehindTold_[key];
-        if (rowsOfKey.empty()) orders.push_back(std::string(LinkColumn(settings)) + " " + key);
-        rowsOfKey.push_back(std::move(row));
+        if (std::atol(row.sn.c_str()) <= stray.pastUpTo) continue;
+        fresh[key].push_back(row);
+        if (stray.toldSns.count(row.sn)) continue;
+        stray.toldSns.insert(row.sn);
+        OrderOutcome outcome;
+        outcome.kind = OrderOutcome::Kind::kLeftBehind;
+        outcome.sn = row.sn;
+        outcome.dno = rows->Text("DNO");
+        outcome.machineNumber = settings.machineNumber;
+        outcome.message = row.data1;
+        view_.OrderDone(outcome);
+        if (orders.empty() || orders.back() != std::string(LinkColumn(settings)) + " " + key)
+          orders.push_back(std::string(LinkColumn(settings)) + " " + key);
         ++count;
       }
-      if (count > 0) {
-        std::string names;
-        for (const std::string& order : orders) names += (names.empty() ? "" : ", ") + order;
-        notices_.push_back(Format("有 %d 筆藥品資料仍是待處理,但它們的處方已不是待處理(撤回或已處理),"
-                                  "這些藥品沒有包也沒有標記: %s\r\n請藥局與醫院系統確認這些處方。",
-                                  static_cast<int>(count), names.c_str()));
-      }
-    } catch (const std::exception&) {
-      if (engine_.ConnectionLost()) throw;
     }
+    for (const std::string& key : due) {
+      Stray& stray = leftBehind_[key];
+      stray.read = true;
+      stray.rows = std::move(fresh[key]);
+      stray.rowsAtRead = strays[key].rows;
+      stray.lastSn = strays[key].lastSn;
+      stray.grownSince = 0;
+    }
+  } catch (const std::exception&) {
+    if (engine_.ConnectionLost()) throw;  // otherwise read again by the next scan
   }
-  for (const auto& [key, rows] : leftBehindTold_)
-    for (const DetailRow& row : rows)
+  if (count > 0) {
+    std::string names;
+    for (size_t i = 0; i < orders.size() && i < 20; ++i) names += (names.empty() ? "" : ", ") + orders[i];
+    if (orders.size() > 20) names += Format(" ... (共 %d 個)", static_cast<int>(orders.size()));
+    notices_.push_back(Format("有 %d 筆藥品資料仍是待處理,但它們的處方已不是待處理(撤回或已處理),"
+                              "這些藥品沒有包也沒有標記: %s\r\n請藥局與醫院系統確認這些處方。",
+                              static_cast<int>(count), names.c_str()));
+  }
+  // Listed while they stay pending: the rows told since the program started, not the past's.
+  size_t listed = 0;
+  for (const auto& [key, stray] : leftBehind_)
+    for (const DetailRow& row : stray.rows) {
+      if (++listed > kLeftBehindListed) break;
       view_.AddWaitingLine(std::string(LinkColumn(settings)) + " " + key + " SN " + row.sn + kLeftBehindMarker);
+    }
+  if (listed > kLeftBehindListed)
+    view_.AddWaitingLine(Format("... 還有 %d 筆藥品留在待處理", static_cast<int>(listed - kLeftBehindListed)));
+  leftBehindListed_ = listed > 0;
+}
+
+void Scanner::TellLeftovers(const ScanSettings& settings, long rows, long keys, long oldest) {
+  const std::string link = LinkColumn(settings);
+  const std::string statement =
+      "Select * from MedicineBAG2 d where d.ST='1' and d.flag2=" + Quoted(settings.family) +
+      " and d.kind='D' and d.FLAG3=" + Quoted(settings.machineNumber) +
+      " and not exists (Select 1 from MedicineBAG2 h where h.kind='H' and h.ST='1' and " +
+      (LinksByDno(settings) ? "h.DNO=d.DNO" : "h.SN=d.BSN") + ") Order by d.SN";
+  OrderOutcome summary;
+  summary.kind = OrderOutcome::Kind::kLeftBehind;
+  summary.machineNumber = settings.machineNumber;
+  summary.message = Format("啟動時已有 %ld 筆待處理的藥品資料,分屬 %ld 個%s,它們的處方已不是待處理(最舊的 SN %ld 起)。"
+                           "本程式不包也不標記它們,之後只通報新增的。檢視它們的查詢: %s",
+                           rows, keys, link == "DNO" ? "批價序號" : "處方 SN", oldest, statement.c_str());
+  view_.OrderDone(summary);
+  notices_.push_back(Format("MedicineBAG2 裡有 %ld 筆待處理的藥品資料(分屬 %ld 個%s),它們的處方已不是待處理,"
+                            "多半是以前的程式留下的。本程式不包也不標記它們。\r\n請IT確認後處理(查詢方法寫在日誌裡)。",
+                            rows, keys, link == "DNO" ? "批價序號" : "處方 SN"));
 }
 
 OrderOutcome Scanner::NoLongerPending(OrderOutcome outcome, const std::string& name) {

@@ -291,10 +291,27 @@ class Scanner {
   std::map<std::string, std::string> countedSharedSns_;
   bool countsOffTold_ = false;
   DetailSettling settling_;
-  // Drugs left behind: when each link key was first found with pending rows and no pending
-  // order, and the rows already told.
-  std::map<std::string, std::int64_t> leftBehindSince_;
-  std::map<std::string, std::vector<DetailRow>> leftBehindTold_;
+  // Drugs left behind, by link key: since when it has had pending rows and no pending order,
+  // up to which SN its rows are the past's (there at the program's first look: summed up, never
+  // told one by one), how many rows and which highest SN it had when its rows were last read
+  // (and whether they have been), since when it has had more, the rows listed and the SNs told.
+  struct Stray {
+    std::int64_t since = 0;
+    long pastUpTo = 0;
+    long rowsAtRead = 0;
+    long lastSn = 0;
+    bool read = false;
+    std::int64_t grownSince = 0;
+    std::vector<DetailRow> rows;
+    std::set<std::string> toldSns;
+  };
+  std::map<std::string, Stray> leftBehind_;
+  bool leftBehindLooked_ = false;
+  bool leftBehindListed_ = false;
+  static constexpr size_t kLeftBehindListed = 100;
+  // The pending rows found at the program's first look whose order is no longer pending: told
+  // once, as a sum, with the statement that shows them.
+  void TellLeftovers(const ScanSettings& settings, long rows, long keys, long oldest);
   std::string headerError_;
   ScanStage stage_ = ScanStage::kHeaderFields;  // of the order at hand, for a failure's outcome
   // Another program held the record when this scan tried to write it anew: the orders not yet

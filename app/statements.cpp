@@ -95,7 +95,7 @@ std::string BagRowsQuery(const std::string& family, const std::string& linkField
 
 std::string PendingDetailLinks(const std::string& family, const std::string& linkField, const std::string& machine) {
   const std::string link = linkField == "DNO" ? "DNO" : "BSN";
-  return "Select " + link + " AS LINK, count(*) AS DETAILS from MedicineBAG2 where " +
+  return "Select " + link + " AS LINK, count(*) AS DETAILS, max(SN) AS LASTSN from MedicineBAG2 where " +
          PendingOfMachine(family, machine) + " group by " + link;
 }
 

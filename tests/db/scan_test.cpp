@@ -524,6 +524,7 @@ TEST_P(ScanTest, WhoseADrugIsByItsBsnUnderOneOrderNumber) {
 // Pending drugs whose order is no longer pending are listed every scan, and told once each (log
 // and box) after the longer wait; nothing marks or packs them.
 TEST_P(ScanTest, DrugsLeftBehindAreListedAndToldOnce) {
+  scanner.Scan(Settings("N", OperatingState::kRunning));  // the first look: nothing of the past
   Insert("1", "NULL", "H", "N", "1", "A1", "H", "9");  // withdrawn, its drugs left pending
   Insert("10", "1", "D", "N", "1", "A1", "a");
   Insert("11", "1", "D", "N", "1", "A1", "b");
@@ -770,6 +771,49 @@ TEST_P(ScanTest, RowsAreMatchedToTheirOrderAsTheServerMatchesThem) {
     EXPECT_EQ(sink.files[1].text, "|JVPHEAD|H|JVPEND||JVMHEAD|c|JVMEND|");
     EXPECT_EQ(St(1) + St(10) + St(11) + St(2) + St(20), "22222");
   }
+}
+
+// Years of detail rows the previous program left pending (it marked details by BSN) are there at
+// the first look: told once as a sum with the statement that shows them, never listed or told
+// row by row; a row added later under one of their numbers is told, and one handled by hand
+// leaves the list. A burst of orders meanwhile is packed as usual.
+TEST_P(ScanTest, ThePastsLeftoversAreSummedUpOnceNotFloodingTheScans) {
+  const std::string rows = GetParam() == &kSqlite
+                               ? "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                 "SELECT 100000 + i, NULL, 'D', '1', 'N', '1', 'OLD' || (i % 4000), 'x' FROM n"
+                               : "SELECT 100000 + i, NULL, 'D', '1', 'N', '1', 'OLD' || (i % 4000), 'x' "
+                                 "FROM generate_series(1, 20000) AS i";
+  Query(db).RunStatement("INSERT INTO MedicineBAG2 " + rows);
+  scanner.SetDetailSettling(DetailSettling(0, 15000));
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  ASSERT_EQ(view.outcomes.size(), 1u);
+  EXPECT_EQ(view.outcomes[0].kind, OrderOutcome::Kind::kLeftBehind);
+  EXPECT_NE(view.outcomes[0].message.find("20000 筆"), std::string::npos) << view.outcomes[0].message;
+  EXPECT_NE(view.outcomes[0].message.find("4000 個批價序號"), std::string::npos);
+  EXPECT_NE(view.outcomes[0].message.find("not exists"), std::string::npos);
+  EXPECT_NE(scanner.Refusal().find("20000"), std::string::npos);
+  EXPECT_TRUE(view.lines.empty());
+  // A burst, and a row added under an old number: the burst packed, the new row told once.
+  for (int o = 1; o <= 20; ++o) {
+    Insert(std::to_string(o), "NULL", "H", "N", "1", "B" + std::to_string(o), "H");
+    Insert(std::to_string(1000 + o), std::to_string(o), "D", "N", "1", "B" + std::to_string(o), "d");
+  }
+  Insert("200000", "NULL", "D", "N", "1", "OLD7", "new");
+  std::vector<size_t> told, listed, boxes;
+  for (int scan = 0; scan < 6; ++scan) {
+    clock.Advance(5);
+    view.outcomes.clear();
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    told.push_back(std::count_if(view.outcomes.begin(), view.outcomes.end(),
+                                 [](const OrderOutcome& o) { return o.kind == OrderOutcome::Kind::kLeftBehind; }));
+    listed.push_back(view.lines.size());
+    boxes.push_back(scanner.Refusal().empty() ? 0 : 1);
+    if (scan == 4) Query(db).RunStatement("Update MedicineBAG2 Set ST='2' where SN=200000");  // by hand
+  }
+  EXPECT_EQ(sink.files.size(), 20u);
+  EXPECT_EQ(told, (std::vector<size_t>{0, 0, 0, 1, 0, 0}));
+  EXPECT_EQ(listed, (std::vector<size_t>{20, 0, 0, 1, 1, 0}));
+  EXPECT_EQ(boxes, (std::vector<size_t>{0, 0, 0, 1, 0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ScanTest, testing::Values(&kSqlite, &kPostgres),

@@ -53,7 +53,7 @@ TEST(StatementsTest, BatchReadsAndMarkings) {
       {"BSN", MarkDetailsRead("2", "BSN", "3", "A1", "5", {"51"}),
        "Update MedicineBAG2 Set ST='2' where KIND='D' and BSN=5 and SN in (51)"},
       {"DNO", PendingDetailLinks("N", "DNO", "1"),
-       "Select DNO AS LINK, count(*) AS DETAILS from MedicineBAG2 where ST='1' and flag2='N' and kind='D' and "
+       "Select DNO AS LINK, count(*) AS DETAILS, max(SN) AS LASTSN from MedicineBAG2 where ST='1' and flag2='N' and kind='D' and "
        "FLAG3='1' group by DNO"},
       {"BSN", PendingDetailsOf("N", "BSN", "1", {"5"}),
        "Select * from MedicineBAG2 where ST='1' and flag2='N' and kind='D' and FLAG3='1' and BSN in (5)"},
