@@ -191,6 +191,7 @@ class Bridge : private ScanView {
   void EndWaitingList() override { view_.EndWaitingList(); }
   void BetweenOrders() override { view_.BetweenOrders(); }
   void OrderDone(const OrderOutcome& outcome) override;
+  void OrderSeen(const OrderOutcome& outcome) override { log_.OrderSeen(outcome); }
   void SetLastCheck(const std::string& text) override { view_.SetLastCheck(text); }
   void SetClearAllEnabled(bool enabled) override { view_.SetClearAllEnabled(enabled); }
 

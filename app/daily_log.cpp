@@ -186,6 +186,11 @@ void DailyLog::Order(const OrderOutcome& outcome) {
   if (OutcomeRepeats(outcome)) repeats_[key] = {text, RepeatWords(outcome), clock_.Now(), 1, scan_};
 }
 
+void DailyLog::OrderSeen(const OrderOutcome& outcome) {
+  auto it = repeats_.find(OrderPrefix(outcome));
+  if (it != repeats_.end()) it->second.seenIn = scan_;
+}
+
 void DailyLog::ScanComplete() {
   for (auto it = repeats_.begin(); it != repeats_.end();) {
     if (it->second.seenIn == scan_) {

@@ -50,6 +50,9 @@ class DailyLog {
   // What became of an order in a scan; an outcome the order had in the scan before is counted,
   // not written again.
   void Order(const OrderOutcome& outcome);
+  // The order was found pending by this scan and only looked at (its drugs to be compared with a
+  // later scan's): nothing to write, but it has not left the pending orders.
+  void OrderSeen(const OrderOutcome& outcome);
   // A scan begins, and one ends that went through every order pending: an order whose repeated
   // outcome it no longer found has left the table's pending orders without a word (withdrawn,
   // or marked elsewhere, or the machine number changed), and is told so with its count.

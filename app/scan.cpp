@@ -173,7 +173,10 @@ bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Heade
     }
     if (outcome.kind == OrderOutcome::Kind::kRefused && !outcome.busy && refusal_.empty()) refusal_ = outcome.message;
     // An order only looked at for the first time is nothing to tell.
-    if (!(outcome.kind == OrderOutcome::Kind::kHeld && outcome.message.empty())) view_.OrderDone(outcome);
+    if (outcome.kind == OrderOutcome::Kind::kHeld && outcome.message.empty())
+      view_.OrderSeen(outcome);
+    else
+      view_.OrderDone(outcome);
     NoteHold(outcome);
     stages_.OrderDone(outcome.kind == OrderOutcome::Kind::kMarked);
     view_.BetweenOrders();
@@ -486,10 +489,18 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
     // The rows now marked, and so locked against change until the commit, must hold the texts
     // the bag was made of: a dose changed since the read would otherwise be marked handled while
     // the machine packs the old one.
-    if (running && marking.check && record_.Written(sn) && !record_.BagSum(sn).empty() &&
-        BagChecksum(BagAsMarked(settings, outcome, marking)) != record_.BagSum(sn)) {
-      taking.reset();
-      return DrugsChanged(outcome, name, "處方或藥品內容在標記前變動,重新讀取");
+    if (running && marking.check && record_.Written(sn) && !record_.BagSum(sn).empty()) {
+      const std::optional<std::string> bag = BagAsMarked(settings, outcome, marking);
+      if (!bag) {
+        // Two rows of its header's or a drug's SN and kind under its key: which was marked, and
+        // which holds the bag's text, cannot be told.
+        taking.reset();
+        return SharedSn(outcome, name, sn, Format("處方 %s 的表頭或藥品有重複的 SN", outcome.dno.c_str()));
+      }
+      if (BagChecksum(*bag) != record_.BagSum(sn)) {
+        taking.reset();
+        return DrugsChanged(outcome, name, "處方或藥品內容在標記前變動,重新讀取");
+      }
     }
   } catch (const std::exception& error) {
     return Refused(outcome, line, ScanStage::kMarking, error.what());
@@ -669,7 +680,8 @@ OrderOutcome Scanner::SharedSn(OrderOutcome outcome, const std::string& name, co
   return Held(outcome, name, kSharedSnMarker, "SN重複: " + why);
 }
 
-std::string Scanner::BagAsMarked(const ScanSettings& settings, const OrderOutcome& outcome, const Marking& marking) {
+std::optional<std::string> Scanner::BagAsMarked(const ScanSettings& settings, const OrderOutcome& outcome,
+                                                const Marking& marking) {
   std::unique_ptr<OrderResult> rows = engine_.Open(BagRowsQuery(
       settings.family, settings.linkField, settings.machineNumber, outcome.dno, outcome.sn, marking.detailSns));
   std::vector<std::string> headers;
@@ -681,11 +693,13 @@ std::string Scanner::BagAsMarked(const ScanSettings& settings, const OrderOutcom
     else
       details[rows->Text("SN")].push_back(rows->Text("DATA1"));
   }
-  if (headers.size() != 1) return "";
+  if (headers.size() > 1) return std::nullopt;
+  if (headers.empty()) return "";  // gone: no bag can be its text
   std::vector<std::string> texts;
   for (const std::string& detailSn : marking.detailSns) {
     const auto found = details.find(detailSn);
-    if (found == details.end() || found->second.size() != 1) return "";
+    if (found == details.end()) return "";
+    if (found->second.size() != 1) return std::nullopt;
     texts.push_back(found->second.front());
   }
   return BagContent(settings.family, headers.front(), texts);

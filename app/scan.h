@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ class ScanView {
   virtual void BetweenOrders() = 0;
   // What became of each order, once it is done (or the scan ended at it).
   virtual void OrderDone(const OrderOutcome& outcome) { (void)outcome; }
+  // An order the scan only looked at (to compare its drugs with a later scan's): nothing became
+  // of it, but it is still pending.
+  virtual void OrderSeen(const OrderOutcome& outcome) { (void)outcome; }
   virtual void SetLastCheck(const std::string& text) = 0;
   virtual void SetClearAllEnabled(bool enabled) = 0;
 };
@@ -233,8 +237,9 @@ class Scanner {
   // Rows of two orders, or two of one order's rows, under one SN: held, with one box per SN.
   OrderOutcome SharedSn(OrderOutcome outcome, const std::string& name, const std::string& sn, const std::string& why);
   // The bag's text as its rows now hold it, read inside the transaction that marked them; empty
-  // when a row of it is missing or found twice.
-  std::string BagAsMarked(const ScanSettings& settings, const OrderOutcome& outcome, const Marking& marking);
+  // when a row of it is missing, none when one is found twice (its SN not unique under its key).
+  std::optional<std::string> BagAsMarked(const ScanSettings& settings, const OrderOutcome& outcome,
+                                         const Marking& marking);
   // Its staged file was gone before its rename: rolled back, to be written again.
   OrderOutcome StagedFileVanished(OrderOutcome outcome, const std::string& name, const std::string& staged);
   // This machine's pending details whose order is no longer pending, listed each scan and told

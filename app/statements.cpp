@@ -83,7 +83,10 @@ std::string MarkDetailsRead(const std::string& family, const std::string& linkFi
 
 std::string BagRowsQuery(const std::string& family, const std::string& linkField, const std::string& machine,
                          const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns) {
-  std::string sql = "Select * from MedicineBAG2 where (SN=" + sn + " and KIND='H')";
+  // The header as the header query found it, but its state: an SN the table does not keep unique
+  // may also name handled headers of other order numbers.
+  std::string sql = "Select * from MedicineBAG2 where (SN=" + sn + " and KIND='H' and flag2=" + Quoted(family) +
+                    " and FLAG3=" + Quoted(machine) + " and DNO=" + Quoted(dno) + ")";
   if (!detailSns.empty()) {
     // The marking's own conditions but the pending state, which the marking has just changed.
     const std::string details = linkField == "DNO" ? "flag2=" + Quoted(family) + " AND kind='D' and FLAG3=" + Quoted(machine)

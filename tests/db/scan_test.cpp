@@ -708,6 +708,23 @@ TEST_P(ScanTest, RowsSharingAnSnAreNeverMarkedForEachOther) {
   }
 }
 
+// An SN the table reuses: a handled header of another order number under it is not this order's
+// header, and the order is packed; a second header under its own number and SN is, and holds it.
+TEST_P(ScanTest, AHandledHeaderUnderTheSameSnIsNotTheOrdersOwn) {
+  Insert("1", "NULL", "H", "N", "1", "OLD1", "old", "2");  // packed long ago
+  Insert("1", "NULL", "H", "N", "1", "A1", "H");
+  Insert("10", "1", "D", "N", "1", "A1", "a");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  ASSERT_EQ(sink.files.size(), 1u);
+  EXPECT_EQ(sink.files[0].text, "|JVPHEAD|H|JVPEND||JVMHEAD|a|JVMEND|");
+  EXPECT_EQ(St(10), "2");
+  Insert("2", "NULL", "H", "N", "1", "A2", "old", "2");
+  Insert("2", "NULL", "H", "N", "1", "A2", "H");
+  scanner.Scan(Settings("N", OperatingState::kRunning));
+  EXPECT_EQ(view.lines, std::vector<std::string>{kSharedSnMarker});
+  EXPECT_EQ(sink.files.size(), 1u);
+}
+
 // A folder the user may write in but not rename (delete) files in: the order waits, one box names
 // the folder and the right IT must grant; once granted, the order goes out.
 TEST_P(ScanTest, ARenameDeniedToTheUserIsToldOnceAndWaits) {

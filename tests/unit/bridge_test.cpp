@@ -35,14 +35,17 @@ class ScriptedEngine : public OrderEngine {
     if (sql.rfind(kBagRows, 0) == 0) return std::make_unique<Result>(BagRows(sql));
     return std::make_unique<Result>(DetailsAsked(sql));
   }
-  // The rows a bag's check reads back: the header of that SN from the header queries' results,
-  // and the detail rows of the SNs in its list, each with its kind.
+  // The rows a bag's check reads back: the header of that SN from the header query's results for
+  // its machine, and the detail rows of the SNs in its list, each with its kind.
   std::vector<Row> BagRows(const std::string& sql) const {
     const std::string sn = sql.substr(kBagRows.size(), sql.find(' ', kBagRows.size()) - kBagRows.size());
+    const size_t machineAt = sql.find("FLAG3='");
+    const std::string machine = sql.substr(machineAt, sql.find('\'', machineAt + 7) + 1 - machineAt);
     std::vector<Row> rows;
     for (const auto& [query, result] : results)
       for (Row row : result)
-        if (query.find("kind='H'") != std::string::npos && row.at("SN") == sn) {
+        if (query.find("kind='H'") != std::string::npos && query.find(machine) != std::string::npos &&
+            row.at("SN") == sn) {
           row["KIND"] = "H";
           rows.push_back(row);
         }

@@ -149,6 +149,31 @@ TEST_F(DailyLogTest, ARepeatedOutcomeIsWrittenWhenItBeginsAndEndsWithItsCount) {
             "2022-01-21 14:05:39.000 程式結束\r\n");
 }
 
+// An order held, then only looked at again by the next scan (its drugs to be compared with a
+// later one's): it is still pending, and no line may say it left.
+TEST_F(DailyLogTest, AnOrderOnlyLookedAtAgainHasNotLeftThePendingOrders) {
+  OrderOutcome held{OrderOutcome::Kind::kHeld, "1", "A1", "1", "", "藥品資料在標記前變動,重新讀取"};
+  OrderOutcome looked = held;
+  looked.message.clear();
+  OrderOutcome marked = held;
+  marked.kind = OrderOutcome::Kind::kMarked;
+  marked.file = "Z:\\o\\A1_140319.txt";
+  const OrderOutcome* scans[] = {&held, &looked, &marked};
+  for (const OrderOutcome* outcome : scans) {
+    log.ScanBegins();
+    if (outcome == &looked)
+      log.OrderSeen(*outcome);
+    else
+      log.Order(*outcome);
+    log.ScanComplete();
+    clock.Advance(5);
+  }
+  log.Flush();
+  EXPECT_EQ(folder.All().find("已不在本機台的待處理訂單中"), std::string::npos) << folder.All();
+  EXPECT_NE(folder.All().find("已輸出並標記 檔案=Z:\\o\\A1_140319.txt (之前暫不包藥 1 次掃描"), std::string::npos)
+      << folder.All();
+}
+
 TEST(DailyLogTextTest, WhatBecameOfAnOrder) {
   struct Case {
     OrderOutcome outcome;
