@@ -45,7 +45,11 @@ class StandInMachine(threading.Thread):
 
     def run(self):
         while not self.halt.is_set():
-            for name in os.listdir(self.export):
+            try:
+                names = os.listdir(self.export)
+            except FileNotFoundError:  # the folder replaced by another: away for a moment
+                names = []
+            for name in names:
                 path = os.path.join(self.export, name)
                 if not name.endswith(".txt"):
                     continue
