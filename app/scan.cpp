@@ -1,6 +1,7 @@
 // The scan of the order table.
 #include "app/scan.h"
 
+#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -742,7 +743,8 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
       const std::string key = links->Text("LINK");
       // A row with no usable link names no order at all; only an order gone from pending is told.
       if (owners.Of(key) || (!LinksByDno(settings) && !WholeNumber(key))) continue;
-      strays[key] = {std::atol(links->Text("DETAILS").c_str()), std::atol(links->Text("LASTSN").c_str())};
+      strays[key] = {std::strtol(links->Text("DETAILS").c_str(), nullptr, 10),
+                     std::strtol(links->Text("LASTSN").c_str(), nullptr, 10)};
     }
   } catch (const std::exception&) {
     if (engine_.ConnectionLost()) throw;
@@ -796,7 +798,7 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
         if (!due.count(key)) continue;
         Stray& stray = leftBehind_[key];
         DetailRow row{rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")};
-        if (std::atol(row.sn.c_str()) <= stray.pastUpTo) continue;
+        if (std::strtol(row.sn.c_str(), nullptr, 10) <= stray.pastUpTo) continue;
         fresh[key].push_back(row);
         if (stray.toldSns.count(row.sn)) continue;
         stray.toldSns.insert(row.sn);
