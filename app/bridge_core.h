@@ -20,13 +20,17 @@ class BridgeCore {
   // The connection is the core's alone: the window hands it the settings it holds.
   // For the next connect: the connection as it is stays until it is dropped.
   void UseConnection(const ConnectionFields& fields) { ApplyConnectionParams(database_, fields); }
-  // Connects with `fields` now; throws what the connect failed with, the connection closed.
-  void Connect(const ConnectionFields& fields);
+  // Connects with `fields` now and checks the site (see CheckSite), its findings in the log;
+  // the text of the box for what would hold or mis-pack orders, "" when nothing does. Throws
+  // what the connect failed with, the connection closed.
+  std::string Connect(const ConnectionFields& fields);
   Bridge& Operation() { return bridge_; }
   OrderRecord& Record() { return record_; }
   DailyLog& Log() { return log_; }
 
  private:
+  const FileSystem& fileSystem_;
+  BridgeView& view_;
   Database database_;  // Database1
   OdbcOrderEngine engine_{database_};
   OrderRecord record_;

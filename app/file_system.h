@@ -22,4 +22,7 @@ class FileSystem {
     kFailed,  // it stays, for a reason a moment does not mend (its folder away, a folder of its name)
   };
   virtual Removal RemoveFile(const std::string& path) const = 0;
+  // Makes a file of its own in `folder`, writes it, renames it and removes it, as the bridge does
+  // with every order's file: "" when each step worked, otherwise which step failed and why.
+  virtual std::string ProbeFolder(const std::string& folder) const = 0;
 };

@@ -84,7 +84,7 @@ class MainBag : public Window {
   BridgeCore core_{platform_.clock, platform_.fileSystem, platform_.writer, status_, platform_.recordFile,
                    platform_.claims, platform_.logFolder};
   SettingsBinding settings_{*this, controls_, lock_,
-                            [this](const ConnectionFields& fields) { core_.Connect(fields); }};
+                            [this](const ConnectionFields& fields) { return core_.Connect(fields); }};
   SelectDir selectDir_;  // Select_DIR, created hidden with the window and kept
   std::unique_ptr<Picture> folderPicture_;
 };

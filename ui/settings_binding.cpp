@@ -69,8 +69,9 @@ bool SettingsBinding::ConnectAndSave(Origin origin, std::string* why) {
     if (why) *why = "未設定KORVA SQL資料主機";
     return false;
   }
+  std::string findings;
   try {
-    connect_(Connection());
+    findings = connect_(Connection());
   } catch (const Error& error) {
     if (why) *why = error.what();
     ShowMessageDialog(error.what());  // nothing saved, the state as it was
@@ -78,6 +79,8 @@ bool SettingsBinding::ConnectAndSave(Origin origin, std::string* why) {
   }
   Save();
   if (origin == Origin::kTestButton) ShowMessageDialog("連線成功!!!\r\n簽入帳密已記錄!");
+  // After the connection's own word: what IT must act on before orders can be packed right.
+  if (!findings.empty()) ShowMessageDialog(findings);
   return true;  // the start button goes on to Paused
 }
 

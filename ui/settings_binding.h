@@ -15,9 +15,10 @@
 
 class SettingsBinding {
  public:
-  // `connect` connects the bridge with the fields given, or throws why it could not.
+  // `connect` connects the bridge with the fields given and returns what its site check would
+  // have IT act on ("" when nothing), or throws why it could not connect.
   SettingsBinding(const Window& window, MainBagControls& controls, SettingsLock& lock,
-                  std::function<void(const ConnectionFields&)> connect)
+                  std::function<std::string(const ConnectionFields&)> connect)
       : window_(window), controls_(controls), lock_(lock), connect_(std::move(connect)) {}
 
   // The settings file in use; until start-up names it, the bare file name.
@@ -50,7 +51,7 @@ class SettingsBinding {
   const Window& window_;
   MainBagControls& controls_;
   SettingsLock& lock_;
-  std::function<void(const ConnectionFields&)> connect_;
+  std::function<std::string(const ConnectionFields&)> connect_;
   std::string path_ = kSettingsFileName;
   std::function<void(std::function<void()>)> run_ = [](std::function<void()> command) { command(); };
 };

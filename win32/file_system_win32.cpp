@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "win32/handles_win32.h"
 
 std::string ExecutablePath() {
   std::vector<char> buffer(MAX_PATH);
@@ -64,4 +65,28 @@ FileSystem::Presence Win32FileSystem::FileState(const std::string& path) const {
   // program's own staging or exchange-file name; the folder part is tested as it is.
   if (slash == std::string::npos) return Presence::kAbsent;
   return ::DirectoryExists(path.substr(0, slash)) ? Presence::kAbsent : Presence::kUnknown;
+}
+
+std::string Win32FileSystem::ProbeFolder(const std::string& folder) const {
+  // Hidden and not ending in .txt, as a staged file: the machine never reads it.
+  const std::string made = folder + Format("\\.KORVA-check-%lu.part", static_cast<unsigned long>(GetCurrentProcessId()));
+  const std::string renamed = made + ".renamed";
+  UniqueFile file(CreateFileA(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+  if (!file) return "無法建立檔案 (" + IoErrorMessage(GetLastError()) + ")";
+  DWORD written = 0;
+  const bool wrote = WriteFile(file.get(), "x", 1, &written, nullptr) && written == 1;
+  const DWORD writeError = GetLastError();
+  file.reset();
+  if (!wrote) {
+    DeleteFileA(made.c_str());
+    return "無法寫入檔案 (" + IoErrorMessage(writeError) + ")";
+  }
+  if (!MoveFileExA(made.c_str(), renamed.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = GetLastError();
+    DeleteFileA(made.c_str());
+    return "無法將檔案改名 (" + IoErrorMessage(code) + ")";
+  }
+  const DWORD removed = RetryFileCall(renamed, [&] { return DeleteFileA(renamed.c_str()) ? 0 : GetLastError(); }, pause_);
+  if (removed != 0) return "無法刪除檔案 (" + IoErrorMessage(removed) + "); 留下了 " + renamed;
+  return "";
 }

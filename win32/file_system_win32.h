@@ -32,6 +32,7 @@ class Win32FileSystem : public FileSystem {
   Presence FileState(const std::string& path) const override;
   // Tried again for about a second while another program holds the file open.
   Removal RemoveFile(const std::string& path) const override;
+  std::string ProbeFolder(const std::string& folder) const override;
 
  private:
   Pause pause_;

@@ -1,6 +1,7 @@
 // A file system that has exactly the folders and files the test names.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -19,7 +20,11 @@ struct FakeFileSystem : FileSystem {
     files.erase(path);
     return Removal::kGone;
   }
+  std::string ProbeFolder(const std::string& folder) const override {
+    return probeRefusals.count(folder) ? probeRefusals.at(folder) : "";
+  }
   std::set<std::string> directories;
+  std::map<std::string, std::string> probeRefusals;  // by folder: what a probe there says
   mutable std::set<std::string> files;  // files there are, for a test that asks
   std::set<std::string> stuck;          // files that cannot be removed
   std::set<std::string> held;           // files another program holds open, past the tries
