@@ -71,10 +71,11 @@ void CheckTriggers(SiteCatalog& catalog, SiteReport& report) {
   }
   std::string names;
   for (const std::string& name : triggers) names += (names.empty() ? "" : ", ") + name;
-  report.lines.push_back("站台檢查: MedicineBAG2 的觸發程序: " + names);
-  report.actions.push_back("MedicineBAG2 有觸發程序 (" + names +
-                           "): 本程式每次標記都會觸發它們; 若它們拒絕、改動或另外回報列數, 處方會暫不包藥。"
-                           "請資料庫管理員確認它們在更新 ST 時不會拒絕, 並在開頭加上 SET NOCOUNT ON。");
+  // Their counts are read past and their refusals told per order as they come: the log's, for
+  // the database administrator to look at, not a box before anything has gone wrong.
+  report.lines.push_back("站台檢查: MedicineBAG2 的觸發程序: " + names +
+                         " (本程式每次標記都會觸發它們; 若它們拒絕或改動更新, 那筆處方會暫不包藥並寫在日誌; "
+                         "建議在觸發程序開頭加上 SET NOCOUNT ON)");
 }
 
 // An index helps a statement when its first column is the one the statement looks rows up by.
@@ -137,6 +138,10 @@ void CheckLeftovers(OrderEngine& engine, const SiteSettings& settings, SiteRepor
 }
 
 void CheckFolder(const FileSystem& files, const SiteSettings& settings, SiteReport& report) {
+  if (!files.DirectoryExists(settings.exportDir)) {  // the start button says so, in its own box
+    report.lines.push_back("站台檢查: 交換檔資料夾 " + settings.exportDir + " 不存在");
+    return;
+  }
   const std::string refusal = files.ProbeFolder(settings.exportDir);
   if (refusal.empty()) {
     report.lines.push_back("站台檢查: 交換檔資料夾 " + settings.exportDir + " 可以建立、寫入、改名及刪除檔案");

@@ -18,6 +18,7 @@ class SiteCheckTest : public testing::TestWithParam<const Backend*> {
     SKIP_UNLESS_AVAILABLE(*GetParam());
     GetParam()->configure(db, "quillmar");
     Query(db).RunStatement("DROP TABLE IF EXISTS MedicineBAG2");
+    files.directories.insert("c:\\out");
   }
   bool Sqlite() const { return GetParam() == &kSqlite; }
   // The table, with BSN of the type given, and the rows.
@@ -56,6 +57,10 @@ class SiteCheckTest : public testing::TestWithParam<const Backend*> {
   FakeFileSystem files;
 };
 
+}  // namespace
+
+namespace {
+
 // A table as the program wants it: every finding in the log, nothing for the box.
 TEST_P(SiteCheckTest, ATableAsWantedNeedsNobody) {
   Table("integer", true);
@@ -87,8 +92,8 @@ TEST_P(SiteCheckTest, EachFindingOfAHospitalsTable) {
                            "BSN 是文字欄位", "其他值有 1 筆", "有 2 筆待處理的藥品", "無法刪除檔案"})
     EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << log;
   const std::string box = report.Box();
-  EXPECT_NE(box.find("觸發程序 (audit)"), std::string::npos) << box;
   EXPECT_NE(box.find("c:\\out 無法刪除檔案"), std::string::npos) << box;
+  EXPECT_EQ(box.find("觸發程序"), std::string::npos) << "told per order when one refuses: the log's";
   EXPECT_NE(box.find("「修改」權限"), std::string::npos) << box;
   EXPECT_EQ(box.find("索引"), std::string::npos) << "a missing index costs time, and is the log's";
 }
