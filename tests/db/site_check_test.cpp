@@ -92,6 +92,7 @@ TEST_P(SiteCheckTest, EachFindingOfAHospitalsTable) {
                            "BSN 是文字欄位", "其他值有 1 筆", "有 2 筆待處理的藥品", "無法刪除檔案"})
     EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << log;
   const std::string box = report.Box();
+  std::printf("%s: the site check's log lines:\n%sits box:\n%s\n", GetParam()->name, log.c_str(), box.c_str());
   EXPECT_NE(box.find("c:\\out 無法刪除檔案"), std::string::npos) << box;
   EXPECT_EQ(box.find("觸發程序"), std::string::npos) << "told per order when one refuses: the log's";
   EXPECT_NE(box.find("「修改」權限"), std::string::npos) << box;
