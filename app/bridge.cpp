@@ -103,14 +103,19 @@ void Bridge::ShowRunning() {
     log_.Write("機台號碼變更: " + runningMachine_ + " -> " + machine + " (掃描改用新機台號碼)");
     runningMachine_ = machine;
   }
-  // Orders held for minutes are said where staff look, not only in the box they may have closed.
+  // Orders held for minutes are said where staff look, not only in the box they may have closed:
+  // in the caption's few characters (its box fits about ten), and whole in the tray's item.
   const int held = scanner_.OrdersHeldLong();
+  const std::string running = "執行狀態 機台:" + machine;
   const std::string caption = servedElsewhere_ ? kServedElsewhereCaption
                               : filesBlocked_  ? kNoFilesCaption
-                                               : "執行狀態 機台:" + machine + (held ? Format(" 暫不包藥%d筆", held) : "");
+                              : held           ? Format("執行 %d筆暫不包藥", held)
+                                               : running;
   if (caption == captionShown_) return;
   SetCaption(caption);
-  view_.SetTrayStatusCaption(caption);
+  view_.SetTrayStatusCaption(held && caption != kServedElsewhereCaption && caption != kNoFilesCaption
+                                 ? running + Format(" 暫不包藥%d筆", held)
+                                 : caption);
 }
 
 void Bridge::SetCaption(const std::string& caption) {

@@ -679,7 +679,7 @@ TEST_F(BridgeTest, AnOrderHeldForMinutesIsToldOnceAndCounted) {
       EXPECT_NE(std::string(error.what()).find("有 1 筆處方已超過 5 分鐘沒有包藥"), std::string::npos) << error.what();
       EXPECT_NE(std::string(error.what()).find("A1: "), std::string::npos) << error.what();
     }
-    EXPECT_EQ(window.statusCaption, seconds < 300 ? "執行狀態 機台:1" : "執行狀態 機台:1 暫不包藥1筆") << seconds;
+    EXPECT_EQ(window.statusCaption, seconds < 300 ? "執行狀態 機台:1" : "執行 1筆暫不包藥") << seconds;
     clock.Advance(5);
   }
   EXPECT_EQ(boxesAt, std::vector<int>{300});
