@@ -23,6 +23,12 @@ class FileSystem {
   };
   virtual Removal RemoveFile(const std::string& path) const = 0;
   // Makes a file of its own in `folder`, writes it, renames it and removes it, as the bridge does
-  // with every order's file: "" when each step worked, otherwise which step failed and why.
-  virtual std::string ProbeFolder(const std::string& folder) const = 0;
+  // with every order's file. `refused`: a step was refused for want of a right, which nothing
+  // but IT mends; `what` says which step failed and why (a step held up by another program past
+  // its tries says so, without `refused`). Both empty when each step worked.
+  struct Probe {
+    bool refused = false;
+    std::string what;
+  };
+  virtual Probe ProbeFolder(const std::string& folder) const = 0;
 };

@@ -142,14 +142,16 @@ void CheckFolder(const FileSystem& files, const SiteSettings& settings, SiteRepo
     report.lines.push_back("站台檢查: 交換檔資料夾 " + settings.exportDir + " 不存在");
     return;
   }
-  const std::string refusal = files.ProbeFolder(settings.exportDir);
-  if (refusal.empty()) {
+  const FileSystem::Probe probe = files.ProbeFolder(settings.exportDir);
+  if (probe.what.empty()) {
     report.lines.push_back("站台檢查: 交換檔資料夾 " + settings.exportDir + " 可以建立、寫入、改名及刪除檔案");
     return;
   }
-  report.lines.push_back("站台檢查: 交換檔資料夾 " + settings.exportDir + ": " + refusal);
-  report.actions.push_back("交換檔資料夾 " + settings.exportDir + " " + refusal +
-                           ": 本程式的使用者需要這個資料夾的「修改」權限 (建立、寫入、改名、刪除檔案)。");
+  report.lines.push_back("站台檢查: 交換檔資料夾 " + settings.exportDir + ": " + probe.what +
+                         (probe.refused ? "" : " (被其他程式占用, 例如防毒軟體)"));
+  if (probe.refused)
+    report.actions.push_back("交換檔資料夾 " + settings.exportDir + " " + probe.what +
+                             ": 本程式的使用者需要這個資料夾的「修改」權限 (建立、寫入、改名、刪除檔案)。");
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ struct DiskFileSystem : FileSystem {
     return unlink(path.c_str()) == 0 || errno == ENOENT ? Removal::kGone : Removal::kFailed;
   }
   std::string Absolute(const std::string& path) const override { return path; }
-  std::string ProbeFolder(const std::string&) const override { return ""; }
+  Probe ProbeFolder(const std::string&) const override { return {}; }
 };
 
 struct NullView : ScanView {

@@ -67,26 +67,39 @@ FileSystem::Presence Win32FileSystem::FileState(const std::string& path) const {
   return ::DirectoryExists(path.substr(0, slash)) ? Presence::kAbsent : Presence::kUnknown;
 }
 
-std::string Win32FileSystem::ProbeFolder(const std::string& folder) const {
-  // Hidden and not ending in .txt, as a staged file: the machine never reads it.
-  const std::string made = folder + Format("\\.KORVA-check-%lu.part", static_cast<unsigned long>(GetCurrentProcessId()));
+FileSystem::Probe Win32FileSystem::ProbeFolder(const std::string& folder) const {
+  // Hidden, and named like no order's file (staged or for the machine): neither the machine nor a
+  // program that watches for the bridge's files takes it for one.
+  const std::string made = folder + Format("\\.KORVAcheck-%lu.tmp", static_cast<unsigned long>(GetCurrentProcessId()));
   const std::string renamed = made + ".renamed";
+  // Access denied that lasts past the tries is a right the user lacks; anything else held is
+  // another program's moment, and the log's.
+  const auto failed = [](const char* step, DWORD code) {
+    return Probe{code == ERROR_ACCESS_DENIED, std::string(step) + " (" + IoErrorMessage(code) + ")"};
+  };
   UniqueFile file(CreateFileA(made.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
-  if (!file) return "無法建立檔案 (" + IoErrorMessage(GetLastError()) + ")";
+  if (!file) return failed("無法建立檔案", GetLastError());
   DWORD written = 0;
   const bool wrote = WriteFile(file.get(), "x", 1, &written, nullptr) && written == 1;
   const DWORD writeError = GetLastError();
   file.reset();
   if (!wrote) {
     DeleteFileA(made.c_str());
-    return "無法寫入檔案 (" + IoErrorMessage(writeError) + ")";
+    return failed("無法寫入檔案", writeError);
   }
-  if (!MoveFileExA(made.c_str(), renamed.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const DWORD code = GetLastError();
-    DeleteFileA(made.c_str());
-    return "無法將檔案改名 (" + IoErrorMessage(code) + ")";
+  const DWORD moved = RetryFileCall(
+      made, [&] { return MoveFileExA(made.c_str(), renamed.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError(); },
+      SleepPause);
+  if (moved != 0) {
+    RetryFileCall(made, [&] { return DeleteFileA(made.c_str()) ? 0 : GetLastError(); }, SleepPause);
+    return failed("無法將檔案改名", moved);
   }
-  const DWORD removed = RetryFileCall(renamed, [&] { return DeleteFileA(renamed.c_str()) ? 0 : GetLastError(); }, pause_);
-  if (removed != 0) return "無法刪除檔案 (" + IoErrorMessage(removed) + "); 留下了 " + renamed;
-  return "";
+  const DWORD removed =
+      RetryFileCall(renamed, [&] { return DeleteFileA(renamed.c_str()) ? 0 : GetLastError(); }, SleepPause);
+  if (removed != 0) {
+    Probe probe = failed("無法刪除檔案", removed);
+    probe.what += "; 留下了 " + renamed;
+    return probe;
+  }
+  return {};
 }

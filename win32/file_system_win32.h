@@ -32,7 +32,9 @@ class Win32FileSystem : public FileSystem {
   Presence FileState(const std::string& path) const override;
   // Tried again for about a second while another program holds the file open.
   Removal RemoveFile(const std::string& path) const override;
-  std::string ProbeFolder(const std::string& folder) const override;
+  // Run when staff connect, not in a scan: a file another program holds is waited for, about a
+  // second, as any user action may wait.
+  Probe ProbeFolder(const std::string& folder) const override;
 
  private:
   Pause pause_;

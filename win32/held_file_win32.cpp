@@ -5,6 +5,8 @@
 
 void SleepPause(unsigned ms) { Sleep(ms); }
 
+void NoPause(unsigned) {}
+
 bool HeldFailure(DWORD code, const std::string& path) {
   if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
   if (code != ERROR_ACCESS_DENIED) return false;

@@ -9,9 +9,13 @@
 #include <functional>
 #include <string>
 
-// How a file operation waits between its tries: SleepPause, or a test's own.
+// How a file operation waits between its tries: SleepPause, NoPause, or a test's own.
 using Pause = std::function<void(unsigned ms)>;
 void SleepPause(unsigned ms);
+// Tries again at once, without waiting: what the bridge's scans use. They run on the window's
+// thread, and a file another program holds for a second or three (a virus scanner) would hold
+// the window and every order behind it that long; its order waits for the next scan instead.
+void NoPause(unsigned ms);
 
 // True when `code`, the failure of a rename, delete or open of `path`, may be another program's
 // hold of the file. Access denied is that only while `path` is not a folder or a read-only file,

@@ -10,11 +10,13 @@
 #include "win32/machine_claims_win32.h"
 #include "win32/record_file_win32.h"
 
+// The files the scans touch are tried again without waiting (see NoPause): a held one waits for
+// the next scan, never holding the window or the orders behind it.
 struct Win32Platform {
   Win32Clock clock;
-  Win32FileSystem fileSystem;
-  Win32ExchangeFiles writer{clock};
-  Win32RecordFile recordFile;
+  Win32FileSystem fileSystem{NoPause};
+  Win32ExchangeFiles writer{clock, NoPause};
+  Win32RecordFile recordFile{NoPause};
   Win32MachineClaims claims{ExecutablePath()};
   Win32LogFolder logFolder;
 };

@@ -20,8 +20,8 @@ struct FakeFileSystem : FileSystem {
     files.erase(path);
     return Removal::kGone;
   }
-  std::string ProbeFolder(const std::string& folder) const override {
-    return probeRefusals.count(folder) ? probeRefusals.at(folder) : "";
+  Probe ProbeFolder(const std::string& folder) const override {
+    return probeRefusals.count(folder) ? Probe{true, probeRefusals.at(folder)} : Probe{};
   }
   std::set<std::string> directories;
   std::map<std::string, std::string> probeRefusals;  // by folder: what a probe there says

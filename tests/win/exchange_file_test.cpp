@@ -225,3 +225,20 @@ TEST(ExchangeFileWin32Test, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The site check's try of the export folder: a file made, written, renamed and removed, nothing
+// left behind; a folder that is not there says which step failed, and is no want of a right.
+TEST(ExchangeFileWin32Test, TheFoldersProbeLeavesNothingBehind) {
+  TempDir dir;
+  const FileSystem::Probe probe = Win32FileSystem().ProbeFolder(Folder(dir));
+  EXPECT_EQ(probe.what, "");
+  EXPECT_FALSE(probe.refused);
+  EXPECT_TRUE(Files(dir).empty());
+  const FileSystem::Probe missing = Win32FileSystem().ProbeFolder(Folder(dir) + "\\missing");
+  EXPECT_EQ(missing.what.rfind("無法建立檔案", 0), 0u) << missing.what;
+  EXPECT_FALSE(missing.refused);
+}
+
+}  // namespace
