@@ -37,8 +37,8 @@ void CheckColumns(SiteCatalog& catalog, SiteReport& report) {
   std::map<std::string, SiteCatalog::Column> byName;
   for (const SiteCatalog::Column& column : catalog.Columns()) byName[Upper(column.name)] = column;
   if (byName.empty()) {
+    // Every scan's header query then fails and says why, in the list and the outage's box.
     report.lines.push_back("站台檢查: 讀不到 MedicineBAG2 的欄位 (資料表不在這個資料庫, 或沒有權限)");
-    report.actions.push_back("讀不到 MedicineBAG2 資料表的欄位: 請確認連線的資料庫與帳號的權限。");
     return;
   }
   std::string line = "站台檢查: 欄位";

@@ -99,10 +99,11 @@ TEST_P(SiteCheckTest, EachFindingOfAHospitalsTable) {
   EXPECT_EQ(box.find("索引"), std::string::npos) << "a missing index costs time, and is the log's";
 }
 
-// No table at all (the data source names another database): said in the box, the rest still made.
+// No table at all (the data source names another database): said in the log, where the scans'
+// failures say it too; the other checks are still made.
 TEST_P(SiteCheckTest, NoTableIsSaidAndStopsNoOtherCheck) {
   const SiteReport report = Check();
-  EXPECT_NE(report.Box().find("讀不到 MedicineBAG2"), std::string::npos) << report.Box();
+  EXPECT_NE(Lines(report).find("讀不到 MedicineBAG2"), std::string::npos) << Lines(report);
   EXPECT_NE(Lines(report).find("可以建立、寫入、改名及刪除檔案"), std::string::npos) << Lines(report);
 }
 

@@ -261,17 +261,7 @@ class DataSourceDatabaseTest(ConnectionTestCase):
 
     def test_a_driver_not_known_keeps_its_database_and_the_scan_says_which(self):
         hospital, work, export, env = self.postgres_data_source("Hospital SQL")
-        program = self.install("KORVAvsJVM.exe")
-        hospital.insert(1, "H", "N", "A1", self.HEADER)
-        program.write_settings("[KORVAvsJVM]\nexportDIR=%s\nKORVASQL=HOSPITAL\nKORVAKIND=tavoDSN\n" % windows_path(export))
-        program.start(env=env)
-        program.show_page(2)
-        program.click("SpeedButton3")
-        # The site check at the connect says it first: no order table where the connection is.
-        box = program.message_box()
-        self.assertIn(big5("讀不到 MedicineBAG2 資料表的欄位"), box["text"])
-        program.answer()
-        self.wait_for_text(program, "Label5", "執行狀態 機台:1")
+        program = self.start_running(hospital, export, env)
         said = big5("連線的資料庫是 OTHER,不是 KORVA")
         self.wait_for(lambda: any(said in line for line in self.waiting_list()), "the scan's message")
         self.assertEqual(hospital.st(1), b"1")
