@@ -66,6 +66,7 @@ struct Placement {
     kVanished,   // the staged file was gone before its rename (a virus scanner took it, the folder
                  // was replaced): the machine never had this bag
     kDenied,     // the user may write in the folder but not rename (delete) files there: `why`
+    kFolderAway,  // its folder was not found (a share away): nothing moved, it stays staged
   };
   Kind kind;
   std::string name;  // when placed
@@ -86,8 +87,9 @@ class ExchangeFileSink {
   virtual void StageLineFile(const ExchangeFilePaths& paths, const std::vector<std::string>& lines) = 0;
   // Renames a staged file to `final`, on disk before it returns; when `final` is taken (a file
   // there is never replaced), to the name for this second. A rename that another program holds
-  // up is tried again for about a second, then left for later (kHeld). A rename that failed did
-  // not move the file: a staged file gone by then was taken by someone else (kVanished), never
-  // counted placed. Throws on any other failure, a folder that does not answer among them.
+  // up is tried again, then left for later (kHeld). A rename refused because the staged file or
+  // its folder was not there moved nothing: kVanished (the folder answers, the file is gone) or
+  // kFolderAway. A rename that failed some other way with the staged file gone may have happened
+  // (its report lost): placed. Throws on any other failure.
   virtual Placement Place(const std::string& staged, const std::string& final) = 0;
 };

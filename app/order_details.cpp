@@ -1,6 +1,7 @@
 // Whose drugs a detail row is, and when an order's rows have settled.
 #include "app/order_details.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "app/link_keys.h"
@@ -14,10 +15,15 @@ std::vector<std::string> OrderDrugs::OwnSns() const {
 OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows,
                         const std::set<std::string>& headersOfDno) {
   OrderDrugs drugs;
+  // Where some of the rows name this header by its SN, the hospital fills BSN with header SNs: a
+  // row with another (a header deleted since, its drugs left pending) is not this order's either.
+  const bool namesHeaders = std::any_of(rows.begin(), rows.end(),
+                                        [&](const DetailRow& row) { return SameNumber(row.bsn, headerSn); });
   for (DetailRow& row : rows) {
     // Compared as numbers, as the server compares a char or numeric BSN with a header's SN.
     const std::optional<std::string> bsn = WholeNumber(row.bsn);
-    const bool anotherHeaders = bsn && headersOfDno.count(*bsn) && !SameNumber(row.bsn, headerSn);
+    const bool anotherHeaders = bsn && *bsn != "0" && !SameNumber(row.bsn, headerSn) &&
+                                (namesHeaders || headersOfDno.count(*bsn));
     if (linkField != "DNO" || !anotherHeaders)
       drugs.own.push_back(std::move(row));
     else

@@ -27,7 +27,8 @@ struct OrderDrugs {
 // whose BSN is the SN of another header under that number (`headersOfDno`: their SNs as numbers,
 // pending or not; an order withdrawn with its drugs left pending, say) is not this order's drug.
 // Any other BSN is this order's: empty, 0, or a value that names no header (hospitals fill BSN
-// with a prescription id, -1, ...). By SN (BSN) every row is the order's.
+// with a prescription id, -1, ...), unless other rows name this header by its SN: then every other
+// number names another order. By SN (BSN) every row is the order's.
 OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows,
                         const std::set<std::string>& headersOfDno = {});
 

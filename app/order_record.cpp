@@ -12,6 +12,8 @@ constexpr char kBegun = 'B';
 constexpr char kWritten = 'W';
 constexpr char kMarked = 'M';
 constexpr char kPlacedTag = 'P';
+constexpr char kRenaming = 'R';
+constexpr char kNotRenamed = 'U';
 constexpr const char* kLineEnd = "\r\n";
 
 // One line of the record: its fields joined by tabs, their checksum, CR LF.
@@ -124,6 +126,10 @@ OrderRecord::Recovery OrderRecord::Recover() {
       // The rename returned success: the machine may have had the file under this name.
       orders_[sn].final = UnescapeRecordField(fields[2]);
       orders_[sn].placed = true;
+    } else if (tag == kRenaming && fields.size() == 2 && orders_.count(sn) && !orders_[sn].final.empty()) {
+      orders_[sn].renaming = true;
+    } else if (tag == kNotRenamed && fields.size() == 2 && orders_.count(sn)) {
+      orders_[sn].renaming = false;
     } else if (tag == kWritten && fields.size() == 2 && orders_.count(sn)) {
       // Written by a version that made the file under its final name: it is in place.
       Order& order = orders_[sn];
@@ -255,17 +261,55 @@ Placement::Kind OrderRecord::Place(const std::string& sn) {
         Proved(sn, order, order.final);
         return Placement::Kind::kPlaced;
       case Fate::kVanished:
-        Forget(sn);
+        ForgetVanished(sn);
         return Placement::Kind::kVanished;
       case Fate::kStillStaged:
         break;
     }
   }
+  // On disk before the rename is tried: once the staged file is gone, only this line tells a file
+  // that may have reached the machine (a crash right after the rename, a reply lost on a share)
+  // from one taken away before any rename was tried. Not recorded, nothing is tried: the order
+  // waits, and the record is written anew first.
+  if (!order.renaming) {
+    if (!Mend()) return Placement::Kind::kHeld;  // another program holds the record: it waits
+    Add(RecordLine(kRenaming, sn), true);
+    order.renaming = true;
+  }
   const Placement placement = files_.Place(order.staged, order.final);
-  if (placement.kind == Placement::Kind::kVanished) Forget(sn);
-  if (placement.kind != Placement::Kind::kPlaced) return placement.kind;
-  Proved(sn, order, placement.name);
-  return Placement::Kind::kPlaced;
+  switch (placement.kind) {
+    case Placement::Kind::kPlaced:
+      Proved(sn, order, placement.name);
+      break;
+    case Placement::Kind::kVanished:
+      ForgetVanished(sn);
+      break;
+    default:
+      NotRenamed(sn, order);
+  }
+  return placement.kind;
+}
+
+void OrderRecord::NotRenamed(const std::string& sn, Order& order) {
+  // The rename was refused before it happened (the name taken, the file held, the right
+  // missing, the folder not found): the staged file, if it goes later, was never the machine's.
+  order.renaming = false;
+  try {
+    Add(RecordLine(kNotRenamed, sn), true);
+  } catch (const std::exception&) {
+    // Written with the mending, before the next order is begun.
+  }
+}
+
+void OrderRecord::ForgetVanished(const std::string& sn) {
+  // On disk at once: a restart must not find the "renaming" line alone and take the order for
+  // placed, when it is to be written again.
+  orders_.erase(sn);
+  if (!trusted_) return;  // the mending writes the record without it
+  try {
+    Add(RecordLine(kMarked, sn), true);
+  } catch (const std::exception&) {
+  }
 }
 
 OrderRecord::Fate OrderRecord::StagedFileFate(const Order& order) const {
@@ -280,22 +324,22 @@ OrderRecord::Fate OrderRecord::StagedFileFate(const Order& order) const {
   // A version that proved no rename left only this to go by: its staged file gone was taken for
   // renamed, and is still, rather than make a second bag of a file the machine may have packed.
   if (order.bagSum.empty()) return Fate::kPlaced;
-  // Seen under its name: renamed, and not yet taken by the machine. Otherwise, with no line
-  // proving the rename, the staged file was taken away before it (a virus scanner, the folder
-  // replaced): the machine never had it.
-  return fileSystem_.FileState(order.final) == FileSystem::Presence::kPresent ? Fate::kPlaced : Fate::kVanished;
+  // A rename was under way: it may have happened, and the machine may have taken the file. With
+  // none under way the staged file was taken away (a virus scanner, the folder replaced): the
+  // machine never had it, whatever file may be under its name now.
+  return order.renaming ? Fate::kPlaced : Fate::kVanished;
 }
 
 void OrderRecord::Proved(const std::string& sn, Order& order, const std::string& name) {
   order.final = name;
   order.placed = true;
   try {
-    // On disk before the order's commit: after a crash, this line alone tells a file the machine
-    // took from one that was never placed, as both leave no file behind.
-    Add(RecordLine(kPlacedTag, sn, {name}), true);
+    // The name it got (the second's, when its own was taken); not flushed: lost in a crash, the
+    // "renaming" line still counts the file placed.
+    Add(RecordLine(kPlacedTag, sn, {name}), false);
   } catch (const std::exception&) {
-    // The file is placed all the same: the order is marked, which proves it, and the record,
-    // written anew before the next order is begun, says it placed.
+    // The file is placed all the same, and the record, written anew before the next order is
+    // begun, says so.
   }
 }
 
@@ -437,6 +481,7 @@ std::string OrderRecord::Content() const {
     }
     text += WrittenLine(sn, order.staged, order.final, order.query, order.detailSns, order.bagSum);
     if (order.placed && !order.bagSum.empty()) text += RecordLine(kPlacedTag, sn, {order.final});
+    if (order.renaming && !order.placed) text += RecordLine(kRenaming, sn);
   }
   return text;
 }

@@ -15,10 +15,12 @@
 //      success; then the commit;
 //   6. "marked": the order leaves the record.
 //
-// Placed means seen placed: a rename that returned success, a file seen under its final name, or
-// a "placed" line. The machine takes each file the moment it appears, so a file placed and taken
-// leaves nothing behind; neither does a staged file that a virus scanner quarantined or that went
-// with a folder recreated empty. Only the "placed" line tells the two apart.
+// Placed means the rename may have happened: a rename that returned success, or one recorded as
+// begun ("renaming", flushed before it is tried) with no word that it was refused. The machine
+// takes each file the moment it appears, so a file placed and taken leaves nothing behind;
+// neither does a staged file that a virus scanner quarantined or that went with a folder recreated
+// empty. Only the "renaming" line tells the two apart: a staged file gone with none under way was
+// never the machine's, and is written again.
 //
 // At start, a staged file begun but never recorded written is removed (the machine never saw
 // it) and the order, still pending in the table, is written again. An order recorded written
@@ -29,8 +31,9 @@
 //
 // Each change is one line, "<tag>\t<SN>[\t<field>...]\t<checksum>\r\n": "B" with the staging
 // name and the header query that found the order, "W" with the staging name, the machine's name,
-// the query, the SNs of the detail rows in the file (comma-separated) and the bag's checksum, "P"
-// with the name the file was placed under, "M" alone. Paths are absolute; paths and queries have tab,
+// the query, the SNs of the detail rows in the file (comma-separated) and the bag's checksum, "R"
+// before each rename is tried, "U" after one refused before it happened, "P" with the name the
+// file was placed under, "M" alone. Paths are absolute; paths and queries have tab,
 // CR, LF and '%' escaped as %XX; a line cut short by a crash or with a wrong checksum ends the
 // record there: nothing after it was ever acknowledged. A change that cannot be written (a full
 // disk, a share gone) leaves the file's end in doubt: the record is written anew whole before any
@@ -165,7 +168,14 @@ class OrderRecord {
     // The checksum of the file's text, once written. Empty for an order recorded by a version
     // that proved no rename: its staged file gone is taken for renamed, as that version took it.
     std::string bagSum;
+    // A rename was recorded as under way, and no word since of its not happening.
+    bool renaming = false;
   };
+  // Its rename was refused before it happened: recorded, so a staged file gone later is known
+  // never to have been the machine's.
+  void NotRenamed(const std::string& sn, Order& order);
+  // Its staged file was gone before any rename: it leaves the record, on disk at once.
+  void ForgetVanished(const std::string& sn);
   enum class Fate { kStillStaged, kPlaced, kVanished };
   // What became of a written order's staged file that is not known placed; throws when its folder
   // does not answer.

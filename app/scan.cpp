@@ -515,7 +515,11 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
     const std::string staged = record_.StagedName(sn);
     try {
       placed = record_.Place(sn);
+      if (placed == Placement::Kind::kFolderAway) throw Error("Cannot reach the exchange file " + staged);
     } catch (const std::exception& error) {
+      // The record could not say the rename was under way: nothing was tried, and the scan ends
+      // with the record's box, as when a file cannot be recorded written.
+      if (record_.NeedsMending()) throw;
       // Its staged file is in a folder that does not answer: the order waits for it, rolled back,
       // and holds none of the orders behind it (a new order whose folder is away ends the scan
       // when its file is made).

@@ -2,8 +2,9 @@
 // pending JVM orders must do and nothing else: the same statements through the same ODBC driver,
 // and for each order the same durable steps: its staging name recorded (flushed), the file
 // created hidden under that name, written, flushed and closed, recorded written with both names
-// (flushed), shown and renamed write-through to the name the machine reads, the rename recorded
-// (flushed), its header and details marked in one transaction, recorded marked. No window, no
+// (flushed), its header and details marked, the rename recorded as under way (flushed), shown and
+// renamed write-through to the name the machine reads, placed and marked recorded, in one
+// transaction with the marking. No window, no
 // list, no checks beyond what keeps it honest.
 //
 //   korva-floor CONNECTION-STRING EXPORT-FOLDER [--window] [--session] [--log] [--limit N]
@@ -192,19 +193,22 @@ int main(int argc, char** argv) {
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where SN=" + h.sn + " and KIND='H' and ST='1'"));
     SQLFreeHandle(SQL_HANDLE_STMT, Run(dbc, "Update MedicineBAG2 Set ST='2' where BSN=" + h.sn));
     laps.Lap(kMarking);
+    // The rename recorded as under way, on disk before it is tried, as the program's record has it.
+    Record(record, "R\t" + h.sn + "\t00000000\r\n", true);
+    laps.Lap(kRecord);
     ok = SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
     laps.Lap(kUnhide);
-    // Wine can report a rename that happened as failed when the machine takes the file at once
-    // (not enough memory, the new name gone before Wine looked it up), as the program counts it.
+    // A rename that failed other than for a missing file, the staged file gone, may have happened
+    // (Wine reports "not enough memory" when the machine takes the file at once), as the program
+    // counts it.
     ok = ok && (MoveFileExA(staged.c_str(), final.c_str(), MOVEFILE_WRITE_THROUGH) ||
-                (GetLastError() == ERROR_NOT_ENOUGH_MEMORY && GetFileAttributesA(staged.c_str()) == INVALID_FILE_ATTRIBUTES));
+                (GetLastError() != ERROR_FILE_NOT_FOUND && GetFileAttributesA(staged.c_str()) == INVALID_FILE_ATTRIBUTES));
     laps.Lap(kRename);
     if (!ok) {
       std::fprintf(stderr, "cannot rename %s to %s: %lu\n", staged.c_str(), final.c_str(), GetLastError());
       return 1;
     }
-    // The rename proved on disk before the commit, as the program's record proves it.
-    Record(record, "P\t" + h.sn + "\t" + final + "\t00000000\r\n", true);
+    Record(record, "P\t" + h.sn + "\t" + final + "\t00000000\r\n", false);
     laps.Lap(kRecord);
     if (!Ok(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
       std::fprintf(stderr, "cannot commit the marking of %s\n", h.sn.c_str());

@@ -126,7 +126,10 @@ std::string Database::OtherDatabase() const {
   return UpperAscii(openedDatabase_) == UpperAscii(*named) ? "" : openedDatabase_;
 }
 
-void Database::Connect() {
+void Database::Connect() { ConnectAs(false); }
+
+void Database::ConnectAs(bool translateText) {
+  translateText_ = translateText;
   std::string text = ConnectionString();
   SQLHANDLE dbc = SQL_NULL_HANDLE;
   SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_DBC, environment_.get(), &dbc);
@@ -153,8 +156,7 @@ void Database::Connect() {
     if (plan == TextColumnPlan::kTranslate && !translateText_) {
       // Connected anew with the driver converting: a setting of the connect, not of a session.
       SQLDisconnect(dbc);
-      translateText_ = true;
-      Connect();
+      ConnectAs(true);
       return;
     }
     if (plan == TextColumnPlan::kTranslate) textNote_ += ", 由驅動程式轉成 Big5";

@@ -87,6 +87,9 @@ class Database {
  private:
   void StartEngine();
   void Connect();
+  // `translateText`: with the driver converting the text column (see PlanForTextColumn); decided
+  // afresh at every connect, since the settings may name another database since.
+  void ConnectAs(bool translateText);
   void BoundLockWaits(SQLHDBC connection);
   // SQL Server: DATA1's collation and its code page, when the table is there.
   std::optional<std::pair<std::string, int>> TextCollation(SQLHDBC connection);

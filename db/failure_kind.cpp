@@ -1,6 +1,8 @@
 // The kinds of failure by SQLSTATE and native code.
 #include "db/failure_kind.h"
 
+#include <algorithm>
+
 namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -12,6 +14,13 @@ bool LostConnection(const DiagnosticRecord& record) {
   // 57P01-57P03: PostgreSQL ended the session (an administrator, a crash, a server shutting down);
   // psqlODBC then also calls the connection dead.
   return StartsWith(state, "08") || state == "HYT01" || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+// A database that cannot be opened for now (in recovery after a restart or a failover: 4060;
+// the server upgrading its scripts: 18401; the domain controller away: 18452) makes SQL Server
+// say "Login failed" too, but no password is wrong, and trying again is what mends it.
+bool DatabaseAwayForNow(const DiagnosticRecord& record) {
+  return record.native == 4060 || record.native == 18401 || record.native == 18452;
 }
 
 bool LoginRefused(const DiagnosticRecord& record) {
@@ -48,8 +57,10 @@ bool WaitedTooLong(const DiagnosticRecord& record) {
 }  // namespace
 
 FailureKind ClassifyFailure(const std::vector<DiagnosticRecord>& records) {
+  const bool awayForNow = std::any_of(records.begin(), records.end(), DatabaseAwayForNow);
   for (const DiagnosticRecord& record : records)
-    if (LoginRefused(record)) return FailureKind::kLoginRefused;
+    if (LoginRefused(record) && !awayForNow) return FailureKind::kLoginRefused;
+  if (awayForNow) return FailureKind::kConnectionLost;
   for (const DiagnosticRecord& record : records)
     if (LostConnection(record)) return FailureKind::kConnectionLost;
   for (const DiagnosticRecord& record : records)

@@ -48,16 +48,6 @@ StageFailure Stage(const ExchangeFilePaths& paths, const std::string& text, cons
   return {false, failure};
 }
 
-// Wine's rename looks up the new name's real path after the rename itself, and reports "not
-// enough memory" when that name is already gone: a machine that takes each file the moment it
-// appears makes a rename that happened report a failure. Windows' MoveFileEx does nothing after
-// the rename that can fail, so there a failed rename never moved the file.
-bool RenamedButReportedFailed(DWORD code) {
-  if (code != ERROR_NOT_ENOUGH_MEMORY) return false;
-  static const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-  return wine;
-}
-
 // After a rename refused with access denied for longer than a scanner holds a new file: whether
 // the user lacks the right to delete the staged file (a folder granted Write but not Modify). A
 // scanner's open handle refuses this open with a sharing violation instead, whatever it shares.
@@ -113,11 +103,21 @@ Placement Win32ExchangeFiles::Place(const std::string& staged, const std::string
         name, [&] { return MoveFileExA(staged.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : GetLastError(); },
         pause_);
     if (code == 0) return {Placement::Kind::kPlaced, name};
-    if (Win32FileSystem().FileState(staged) == FileSystem::Presence::kAbsent) {
-      if (RenamedButReportedFailed(code)) return {Placement::Kind::kPlaced, name};
-      // Taken before the rename (a virus scanner's quarantine, the folder replaced): the machine
-      // never had it.
-      return {Placement::Kind::kVanished, ""};
+    // Refused because the file or its folder was not there: nothing moved.
+    const bool notThere = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_BAD_NETPATH;
+    switch (Win32FileSystem().FileState(staged)) {
+      case FileSystem::Presence::kAbsent:
+        // Taken away before the rename (a virus scanner's quarantine, the folder replaced): the
+        // machine never had it. Gone after a failure of another kind, the rename may have happened
+        // and its report been lost (a share's reply; under Wine, a file the machine takes at once
+        // makes the rename report "not enough memory" after it): counted placed, since written
+        // again it could be a second bag.
+        return notThere ? Placement{Placement::Kind::kVanished, ""} : Placement{Placement::Kind::kPlaced, name};
+      case FileSystem::Presence::kUnknown:
+        if (notThere) return {Placement::Kind::kFolderAway, ""};
+        break;
+      case FileSystem::Presence::kPresent:
+        break;
     }
     if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) continue;
     SetFileAttributesA(staged.c_str(), FILE_ATTRIBUTE_HIDDEN);

@@ -39,6 +39,12 @@ struct RecordingSink : ExchangeFileSink {
     }
     if (denied) return {Placement::Kind::kDenied, "", "no right to delete"};
     if (fileSystem->held.count(staged)) return {Placement::Kind::kHeld, ""};
+    if (loseReply && !taken.count(final)) {  // renamed, and the report of it lost (a share)
+      staged_.erase(staged);
+      fileSystem->files.erase(staged);
+      fileSystem->files.insert(final);
+      throw Error("I/O error 64");
+    }
     if (taken.count(final)) return {Placement::Kind::kNameTaken, ""};
     const Staged file = staged_.at(staged);
     staged_.erase(staged);
@@ -55,6 +61,7 @@ struct RecordingSink : ExchangeFileSink {
   std::set<std::string> taken;  // names held by other files
   bool denied = false;          // the user may not rename files in the folder
   bool takeNextStaged = false;  // the next staged file is taken away as soon as it is written
+  bool loseReply = false;       // a rename happens, then fails as a share's lost reply does
   FakeFileSystem ownFileSystem;
   FakeFileSystem* fileSystem;  // where staged and placed files are; the record's, when it has one
   std::vector<std::string>* log = nullptr;

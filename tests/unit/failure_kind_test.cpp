@@ -33,7 +33,7 @@ TEST(FailureKindTest, ByStateAndNativeCode) {
       // Refused: what the statement asked.
       {{{"HY000", 1, "ERROR: update refused"}}, K::kRefused},                                      // 15: a trigger
       {{{"42S02", 208, "Invalid object name 'MedicineBAG2'."}}, K::kRefused},                      // 16
-      {{{"42000", 4060, "Cannot open database \"KORVA\" requested by the login."}}, K::kRefused},  // 17
+      {{{"42000", 4060, "Cannot open database \"KORVA\" requested by the login."}}, K::kConnectionLost},  // 17: away for now
       {{{"HY000", 5, "[SQLite]disk I/O error"}}, K::kRefused},                                     // 18: 5 without a lock
       {{{"42000", 1222, "Lock request"}, {"01000", 0, "changed language"}}, K::kBusy},            // 19: any record
       {{{"HY000", 50000, "RAISERROR 1222"}}, K::kRefused},                                         // 20: a number in the text only
@@ -56,6 +56,13 @@ TEST(FailureKindTest, ARefusedLogin) {
       {{{"08001", 101, "connection to server on socket failed: FATAL:  password authentication failed for user \"turkey\""}},
        K::kLoginRefused},                                                                         // 3: psqlODBC
       {{{"08001", 101, "connection to server on socket failed: No such file or directory"}}, K::kConnectionLost},  // 4
+      // The database in recovery after a restart or a failover: "Login failed" as well, but
+      // nothing a password mends; tried again until it is back.
+      {{{"42000", 4060, "Cannot open database \"KORVA\" requested by the login. The login failed."},
+        {"28000", 18456, "Login failed for user 'turkey'."}},
+       K::kConnectionLost},                                                                       // 5
+      {{{"28000", 18401, "Login failed for user 'turkey'. Reason: Server is in script upgrade mode."}},
+       K::kConnectionLost},                                                                       // 6
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ClassifyFailure(cases[i].records), cases[i].kind) << i;
 }

@@ -11,19 +11,25 @@ std::vector<std::string> Sns(const std::vector<DetailRow>& rows) {
   return sns;
 }
 
-// By order number, a row is another order's only when its BSN is the SN of another header under
-// that number; any other BSN (empty, 0, a prescription id, -1, padded) is this order's.
+// By order number, a row is another order's when its BSN is the SN of another header under that
+// number; any other BSN (empty, 0, a prescription id, -1) is this order's, unless some rows name
+// this header by its SN (then the table fills BSN with header SNs, and any other number is
+// another order's, its header deleted or not). By SN every row is the order's.
 TEST(OrderDetailsTest, ARowWhoseBsnNamesAnotherHeaderIsNotThisOrdersDrug) {
-  const std::vector<DetailRow> rows = {{"11", "10", "a"}, {"12", "", "b"}, {"13", "0", "c"}, {"14", "9", "x"},
-                                       {"15", "-1", "d"}, {"16", "778899", "e"}, {"17", " 10 ", "f"}};
-  const OrderDrugs byDno = SplitByOwner("DNO", "10", rows, {"9", "10"});
-  EXPECT_EQ(Sns(byDno.own), (std::vector<std::string>{"11", "12", "13", "15", "16", "17"}));
+  const std::vector<DetailRow> unnamed = {{"12", "", "b"}, {"13", "0", "c"}, {"14", "9", "x"}, {"15", "-1", "d"},
+                                          {"16", "778899", "e"}};
+  const OrderDrugs byDno = SplitByOwner("DNO", "10", unnamed, {"9", "10"});
+  EXPECT_EQ(Sns(byDno.own), (std::vector<std::string>{"12", "13", "15", "16"}));
   EXPECT_EQ(Sns(byDno.others), (std::vector<std::string>{"14"}));
-  // No header 9 under the number: its row names none, and is this order's.
-  EXPECT_TRUE(SplitByOwner("DNO", "10", rows, {"10"}).others.empty());
-  // By SN the read itself chose them: every row is the order's.
-  const OrderDrugs byBsn = SplitByOwner("BSN", "10", rows);
-  EXPECT_EQ(byBsn.own.size(), rows.size());
+  EXPECT_TRUE(SplitByOwner("DNO", "10", unnamed, {"10"}).others.empty());  // no header 9: names none
+  std::vector<DetailRow> named = unnamed;
+  named.push_back({"11", "10", "a"});
+  named.push_back({"17", " 10 ", "f"});  // padded, the same number
+  const OrderDrugs mixed = SplitByOwner("DNO", "10", named, {"10"});
+  EXPECT_EQ(Sns(mixed.own), (std::vector<std::string>{"12", "13", "11", "17"}));
+  EXPECT_EQ(Sns(mixed.others), (std::vector<std::string>{"14", "15", "16"}));
+  const OrderDrugs byBsn = SplitByOwner("BSN", "10", named);
+  EXPECT_EQ(byBsn.own.size(), named.size());
   EXPECT_TRUE(byBsn.others.empty());
 }
 

@@ -149,7 +149,8 @@ TEST(OrderRecordTest, AStagedFileThatCannotBeRemovedIsLeftThereAndTold) {
   EXPECT_EQ(restarted.InFlight(), 0u);
 }
 
-// Begun, written and placed, each on disk before the next step; marked without haste.
+// Begun, written and its rename under way, each on disk before the next step; placed and marked
+// without haste.
 TEST(OrderRecordTest, ThreeDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
   Console console;
   OrderRecord record = console.Started();
@@ -161,7 +162,7 @@ TEST(OrderRecordTest, ThreeDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
     record.Marked(sn);  // marked without a file in flight: nothing to record
     ASSERT_LT(orders, 100000);
   }
-  EXPECT_EQ(console.file.durableWrites, 3 * orders);
+  EXPECT_EQ(console.file.durableWrites, 3 * orders);  // begun, written, renaming
   EXPECT_GT(orders, 100);  // not started afresh with every order
   EXPECT_EQ(console.file.disk, "");
   EXPECT_EQ(record.InFlight(), 0u);
@@ -226,30 +227,31 @@ TEST(OrderRecordTest, ATakenNameHoldsTheOrderStagedUntilItFrees) {
   EXPECT_TRUE(other.Written("1"));
 }
 
-// Placed means seen placed: a rename that returned success (and its line in the record), or the
-// file under its final name. A staged file simply gone proves nothing: a virus scanner or a folder
-// recreated empty took it, the machine never had it, and the order leaves the record to be
-// written again. Each case: one order written, then what its rename and the folder did.
-TEST(OrderRecordTest, PlacedMeansSeenPlaced) {
-  enum Rename { kRenamed, kGoneBeforeIt, kNotTried, kHeldOpen, kDeniedToTheUser };
+// Placed means the rename may have happened: one that returned success, or one recorded as begun
+// (flushed before it is tried) with no word of its refusal. A staged file simply gone with no
+// rename under way proves nothing (a virus scanner took it, or the folder was recreated empty):
+// the machine never had that bag, and the order leaves the record to be written again. Each
+// case: one order written, then what its first rename and the folder did, then a later try.
+TEST(OrderRecordTest, PlacedMeansTheRenameMayHaveHappened) {
+  enum Rename { kRenamed, kGoneBeforeIt, kReplyLost, kNotTried, kHeldOpen, kDeniedToTheUser };
   struct Case {
     const char* what;
     Rename rename;      // its first try, right after it was written
     bool stagedGone;    // then the staged file is gone (after kNotTried or kHeldOpen)
-    bool finalThere;    // then a file is under its final name (the machine has not taken it yet)
-    bool folderAway;    // then its folder does not answer
-    Placement::Kind looked;  // what a later try says (kPlaced for a first try that placed it)
-    bool inFlight;      // still recorded written after it
-    int provedLines;    // "placed" lines in the record
+    bool finalThere;    // then a file is under its name
+    bool folderAway;    // then its folder does not answer for a try
+    Placement::Kind looked;  // what it came to (for a first try that ended it, that try's)
+    bool inFlight;      // still recorded written after it, and after a power cut then
   } cases[] = {
-      /* 0 */ {"renamed, then taken by the machine", kRenamed, false, false, false, kPlaced, true, 1},
-      /* 1 */ {"taken away before the rename", kGoneBeforeIt, false, false, false, Placement::Kind::kVanished, false, 0},
-      /* 2 */ {"staged file gone before a later try", kNotTried, true, false, false, Placement::Kind::kVanished, false, 0},
-      /* 3 */ {"staged file gone, the file under its name", kNotTried, true, true, false, kPlaced, true, 1},
-      /* 4 */ {"still staged at a later try", kNotTried, false, false, false, kPlaced, true, 1},
-      /* 5 */ {"held, then gone", kHeldOpen, true, false, false, Placement::Kind::kVanished, false, 0},
-      /* 6 */ {"renaming denied to the user", kDeniedToTheUser, false, false, false, Placement::Kind::kDenied, true, 0},
-      /* 7 */ {"its folder away: nothing decided until it is back", kNotTried, false, false, true, kPlaced, true, 1},
+      /* 0 */ {"renamed, then taken by the machine", kRenamed, false, false, false, kPlaced, true},
+      /* 1 */ {"taken away before the rename", kGoneBeforeIt, false, false, false, Placement::Kind::kVanished, false},
+      /* 2 */ {"renamed, its reply lost", kReplyLost, false, false, false, kPlaced, true},
+      /* 3 */ {"staged file gone before a later try", kNotTried, true, false, false, Placement::Kind::kVanished, false},
+      /* 4 */ {"gone, another file under its name", kNotTried, true, true, false, Placement::Kind::kVanished, false},
+      /* 5 */ {"still staged at a later try", kNotTried, false, false, false, kPlaced, true},
+      /* 6 */ {"held, then gone", kHeldOpen, true, false, false, Placement::Kind::kVanished, false},
+      /* 7 */ {"renaming denied to the user", kDeniedToTheUser, false, false, false, Placement::Kind::kDenied, true},
+      /* 8 */ {"its folder away, then back", kNotTried, false, false, true, kPlaced, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,14 +265,21 @@ TEST(OrderRecordTest, PlacedMeansSeenPlaced) {
     if (c.rename == kHeldOpen) console.fileSystem.held.insert(paths.staged);
     if (c.rename == kDeniedToTheUser) console.files.denied = true;
     if (c.rename == kNotTried) console.files.taken.insert(paths.final);  // the first try waits
-    Placement::Kind kind = record.Place("1");
-    if (c.rename != kRenamed && c.rename != kGoneBeforeIt) {
+    console.files.loseReply = c.rename == kReplyLost;
+    Placement::Kind kind = Placement::Kind::kNameTaken;
+    try {
+      kind = record.Place("1");
+    } catch (const Error&) {
+      EXPECT_EQ(c.rename, kReplyLost);  // nothing known: the order waits
+      kind = record.Place("1");         // a later look: the staged file gone, a rename under way
+    }
+    if (c.rename == kNotTried || c.rename == kHeldOpen) {
       console.files.taken.clear();
       console.fileSystem.held.clear();
       if (c.stagedGone) console.fileSystem.files.erase(paths.staged);
       if (c.finalThere) console.fileSystem.files.insert(paths.final);
-      if (c.folderAway) console.fileSystem.unreachable.insert(paths.staged);
       if (c.folderAway) {
+        console.fileSystem.unreachable.insert(paths.staged);
         EXPECT_THROW(record.Place("1"), Error);
         console.fileSystem.unreachable.clear();
       }
@@ -280,40 +289,44 @@ TEST(OrderRecordTest, PlacedMeansSeenPlaced) {
     EXPECT_EQ(kind, c.looked);
     EXPECT_EQ(record.Written("1"), c.inFlight);
     EXPECT_EQ(record.Placed("1"), c.looked == kPlaced);
-    size_t proved = 0;
-    for (size_t at = 0; (at = console.file.disk.find("P\t1\t", at)) != std::string::npos; ++at) ++proved;
-    EXPECT_EQ(proved, static_cast<size_t>(c.provedLines));
-    // A restart now finds the same: never written again once placed, written again once vanished.
+    // A power cut now: a restart finds the same, never writing again what may have been placed.
     console.file.Crash();
     OrderRecord restarted(console.file, console.fileSystem, console.files);
-    restarted.Recover();
+    const OrderRecord::Recovery recovery = restarted.Recover();
+    EXPECT_TRUE(recovery.vanished.empty());  // a vanished order left the record on disk at once
     EXPECT_EQ(restarted.Written("1"), c.inFlight);
     EXPECT_EQ(restarted.Placed("1"), c.looked == kPlaced);
   }
 }
 
-// What a restart finds of an order recorded written, by what its record says and what is left in
-// the folder: only a line that proves its rename, or the file under its name, counts it placed.
-TEST(OrderRecordTest, ARestartPlacesOnlyWhatWasSeenPlaced) {
+// What a restart finds of an order recorded written, by the record's lines and what is left in
+// the folder: a rename under way (R, with no U after it) or done (P) counts the order placed; a
+// staged file gone with none under way was never the machine's, whatever file has its name.
+TEST(OrderRecordTest, ARestartPlacesOnlyWhatMayHaveBeenRenamed) {
   struct Case {
     const char* what;
-    bool provedLine, stagedThere, finalThere, olderRecord, folderAway;
+    const char* lines;  // after its W line: R, U or P, in order
+    bool stagedThere, finalThere, olderRecord, folderAway;
     bool inFlight, placed, vanished;
   } cases[] = {
-      /* 0 */ {"rename proved, the machine took it", true, false, false, false, false, true, true, false},
-      /* 1 */ {"rename proved, not yet taken", true, false, true, false, false, true, true, false},
-      /* 2 */ {"staged file still there", false, true, false, false, false, true, false, false},
-      /* 3 */ {"unproved, the file under its name", false, false, true, false, false, true, true, false},
-      /* 4 */ {"unproved, nothing left: never placed", false, false, false, false, false, false, false, true},
-      /* 5 */ {"an older version's record, nothing left", false, false, false, true, false, true, true, false},
-      /* 6 */ {"its folder away at start: judged later", false, false, false, false, true, true, false, false},
+      /* 0 */ {"renamed, the machine took it", "RP", false, false, false, false, true, true, false},
+      /* 1 */ {"a power cut during the rename", "R", false, false, false, false, true, true, false},
+      /* 2 */ {"a rename refused, then the file gone", "RU", false, false, false, false, false, false, true},
+      /* 3 */ {"still staged", "RU", true, false, false, false, true, false, false},
+      /* 4 */ {"no rename, another file under its name", "", false, true, false, false, false, false, true},
+      /* 5 */ {"no rename, nothing left", "", false, false, false, false, false, false, true},
+      /* 6 */ {"an older version's record, nothing left", "", false, false, true, false, true, true, false},
+      /* 7 */ {"its folder away at start: judged later", "", false, false, false, true, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Console console;
     const std::string fields = "W\t1\t" + kStaged + "\t" + kFinal + "\t" + kQuery + "\t" + (c.olderRecord ? "" : "\t" + kBag);
     console.file.disk = fields + "\t" + RecordChecksum(fields) + "\r\n";
-    if (c.provedLine) console.file.disk += "P\t1\t" + kFinal + "\t" + RecordChecksum("P\t1\t" + kFinal) + "\r\n";
+    for (const char* tag = c.lines; *tag; ++tag) {
+      const std::string line = std::string(1, *tag) + "\t1" + (*tag == 'P' ? "\t" + kFinal : "");
+      console.file.disk += line + "\t" + RecordChecksum(line) + "\r\n";
+    }
     if (c.stagedThere) console.fileSystem.files.insert(kStaged);
     if (c.finalThere) console.fileSystem.files.insert(kFinal);
     if (c.folderAway) console.fileSystem.unreachable = {kStaged, kFinal};
@@ -404,11 +417,14 @@ TEST(OrderRecordTest, ARecordHeldByAnotherProgramIsWrittenAnewLater) {
   const std::string before = console.file.disk + console.file.pending;
   EXPECT_FALSE(record.FileBegun("2", StagingFileName(kFolder, "2"), kQuery));
   console.files.taken.clear();
-  EXPECT_EQ(record.Place("1"), kPlaced);
-  record.Marked("1");
+  // Nor is a rename tried that the record cannot say was under way: the order waits.
+  EXPECT_EQ(record.Place("1"), Placement::Kind::kHeld);
+  EXPECT_TRUE(console.files.files.empty());
   EXPECT_EQ(console.file.disk + console.file.pending, before);
   console.file.held = false;
-  console.Order(record, "2", "A2");  // written anew first
+  EXPECT_EQ(record.Place("1"), kPlaced);  // written anew first
+  record.Marked("1");
+  console.Order(record, "2", "A2");
   EXPECT_FALSE(record.NeedsMending());
   OrderRecord restarted = console.Started();
   EXPECT_FALSE(restarted.Written("1"));  // its forgetting came with the mending
