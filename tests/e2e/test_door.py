@@ -186,7 +186,8 @@ class DoorTest(test_bridge.BridgeTestCase):
         sn = self.held_order(holder)
         self.wait_for(lambda: self.hospital.pending() == 1 + DETAILS, "the orders behind it", 60)
         self.wait_for_the_machine()
-        self.assertEqual(self.record_tags(program, sn)[-1:], [b"W"])  # recorded written, never placed
+        # Recorded written, and each rename tried refused (the file held): never placed.
+        self.assertIn(self.record_tags(program, sn)[-1:], ([b"W"], [b"U"]))
         staged = glob.glob(os.path.join(self.export, ".KORVA-%d-*.part" % sn))
         self.assertEqual(len(staged), 1)
         if killed:
