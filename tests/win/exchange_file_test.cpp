@@ -214,13 +214,14 @@ TEST(ExchangeFileWin32Test, Failures) {
   CreateDirectoryA((dir.Path() + "away").c_str(), nullptr);
   EXPECT_EQ(files.Place(replaced.staged, replaced.final).kind, Placement::Kind::kVanished);
   EXPECT_EQ(Win32FileSystem().FileState(replaced.final), FileSystem::Presence::kAbsent);
-  // The folder gone between staging and placing: an error, not a name taken.
+  // The folder gone between staging and placing: its folder away, nothing moved, not a name taken
+  // nor a file taken away (the folder may come back with it).
   const ExchangeFilePaths paths = files.PathsFor(Folder(dir) + "\\sub", "A1", "1");
   CreateDirectoryA((dir.Path() + "sub").c_str(), nullptr);
   files.StageJvmFile(paths, "x");
   DeleteFileA(paths.staged.c_str());
   RemoveDirectoryA((dir.Path() + "sub").c_str());
-  EXPECT_THROW(files.Place(paths.staged, paths.final), Error);
+  EXPECT_EQ(files.Place(paths.staged, paths.final).kind, Placement::Kind::kFolderAway);
   EXPECT_EQ(Win32FileSystem().FileState(paths.staged), FileSystem::Presence::kUnknown);
 }
 
