@@ -399,15 +399,8 @@ std::string Bridge::ConnectionNote() const {
 void Bridge::LoginRefused(const std::string& reason) {
   log_.Write("資料庫拒絕登入, 不再自動重新連線: " + reason);
   if (reconnection_.Active()) log_.Write(Format("自動重新連線停止: 嘗試 %d 次", reconnection_.FailedTries() + 1));
-  reconnection_.End();
-  outageBoxDue_ = false;
   state_ = OperatingState::kDisconnected;
-  view_.StopTimer();
-  view_.KeepAwake(false);
-  log_.Write("狀態 斷線 (資料庫拒絕登入)");
-  log_.Flush();
-  SetCaption(kLoginRefusedCaption);
-  view_.SetStartButtonCaption("啟用");
+  StopTrying("資料庫拒絕登入", kLoginRefusedCaption);
   ShowOnlyLine(reason);
   loginRefused_ = true;
   loginBox_ = kLoginRefusedBoxText + reason;
@@ -416,6 +409,10 @@ void Bridge::LoginRefused(const std::string& reason) {
 void Bridge::StopReconnecting(const std::string& cause) {
   const int seconds = reconnection_.SecondsSinceBegin(clock_.SteadyMs());
   log_.Write(Format("自動重新連線停止: 中斷 %d 秒, 嘗試 %d 次", seconds, reconnection_.FailedTries()));
+  StopTrying(cause, "斷線狀態");
+}
+
+void Bridge::StopTrying(const std::string& cause, const std::string& caption) {
   reconnection_.End();
   outageBoxDue_ = false;
   // Nothing more is tried, by a tick either, until staff press the button again.
@@ -423,7 +420,7 @@ void Bridge::StopReconnecting(const std::string& cause) {
   view_.KeepAwake(false);
   log_.Write("狀態 斷線 (" + cause + ")");
   log_.Flush();
-  SetCaption("斷線狀態");
+  SetCaption(caption);
   view_.SetStartButtonCaption("啟用");
 }
 

@@ -177,6 +177,9 @@ class Bridge : private ScanView {
   void ReconnectFailed(const std::string& reason);
   // What the connect found worth saying, for its log line: "" or a blank and the note.
   std::string ConnectionNote() const;
+  // Disconnected, nothing tried until the start button: the timer stopped, the console free to
+  // sleep, `caption` shown; `cause` for the log.
+  void StopTrying(const std::string& cause, const std::string& caption);
   // The server refused the login: the tries stop, and one box says so.
   void LoginRefused(const std::string& reason);
   void StopReconnecting(const std::string& cause);

@@ -261,7 +261,7 @@ Placement::Kind OrderRecord::Place(const std::string& sn) {
         Proved(sn, order, order.final);
         return Placement::Kind::kPlaced;
       case Fate::kVanished:
-        ForgetVanished(sn);
+        Forget(sn, true);  // on disk at once: a restart must not take its "renaming" line for a rename
         return Placement::Kind::kVanished;
       case Fate::kStillStaged:
         break;
@@ -282,7 +282,7 @@ Placement::Kind OrderRecord::Place(const std::string& sn) {
       Proved(sn, order, placement.name);
       break;
     case Placement::Kind::kVanished:
-      ForgetVanished(sn);
+      Forget(sn, true);
       break;
     default:
       NotRenamed(sn, order);
@@ -301,16 +301,6 @@ void OrderRecord::NotRenamed(const std::string& sn, Order& order) {
   }
 }
 
-void OrderRecord::ForgetVanished(const std::string& sn) {
-  // On disk at once: a restart must not find the "renaming" line alone and take the order for
-  // placed, when it is to be written again.
-  orders_.erase(sn);
-  if (!trusted_) return;  // the mending writes the record without it
-  try {
-    Add(RecordLine(kMarked, sn), true);
-  } catch (const std::exception&) {
-  }
-}
 
 OrderRecord::Fate OrderRecord::StagedFileFate(const Order& order) const {
   switch (fileSystem_.FileState(order.staged)) {
@@ -355,7 +345,7 @@ void OrderRecord::Marked(const std::string& sn) {
   if (orders_.count(sn)) Forget(sn);  // otherwise marked without a file: nothing to record
 }
 
-void OrderRecord::Forget(const std::string& sn) {
+void OrderRecord::Forget(const std::string& sn, bool durable) {
   orders_.erase(sn);
   if (orders_.empty() && size_ >= kStartAfreshAt) {
     trusted_ = false;  // nothing in flight: the record starts afresh
@@ -371,7 +361,7 @@ void OrderRecord::Forget(const std::string& sn) {
   // long as another program holds the record.
   if (!trusted_) return;
   try {
-    Add(RecordLine(kMarked, sn), false);
+    Add(RecordLine(kMarked, sn), durable);
   } catch (const std::exception&) {
     // Not worth ending a scan for: the forgetting is written with the mending, before the next
     // order is begun.
@@ -417,34 +407,39 @@ std::string OrderRecord::TakeLeftover(const std::string& sn) {
   return path;
 }
 
-bool OrderRecord::Written(const std::string& sn) const {
+const OrderRecord::Order* OrderRecord::Find(const std::string& sn) const {
   auto it = orders_.find(sn);
-  return it != orders_.end() && !it->second.final.empty();
+  return it == orders_.end() ? nullptr : &it->second;
+}
+
+bool OrderRecord::Written(const std::string& sn) const {
+  const Order* order = Find(sn);
+  return order && !order->final.empty();
 }
 
 std::optional<std::vector<std::string>> OrderRecord::DetailSns(const std::string& sn) const {
-  auto it = orders_.find(sn);
-  return it == orders_.end() ? std::nullopt : it->second.detailSns;
+  const Order* order = Find(sn);
+  return order ? order->detailSns : std::nullopt;
 }
 
 bool OrderRecord::Placed(const std::string& sn) const {
-  auto it = orders_.find(sn);
-  return it != orders_.end() && it->second.placed;
+  const Order* order = Find(sn);
+  return order && order->placed;
 }
 
 std::string OrderRecord::FileName(const std::string& sn) const {
-  auto it = orders_.find(sn);
-  return it == orders_.end() ? "" : it->second.final;
+  const Order* order = Find(sn);
+  return order ? order->final : "";
 }
 
 std::string OrderRecord::StagedName(const std::string& sn) const {
-  auto it = orders_.find(sn);
-  return it == orders_.end() ? "" : it->second.staged;
+  const Order* order = Find(sn);
+  return order ? order->staged : "";
 }
 
 std::string OrderRecord::BagSum(const std::string& sn) const {
-  auto it = orders_.find(sn);
-  return it == orders_.end() ? "" : it->second.bagSum;
+  const Order* order = Find(sn);
+  return order ? order->bagSum : "";
 }
 
 FileSystem::Removal OrderRecord::RemoveStaged(const Order& order) const { return fileSystem_.RemoveFile(order.staged); }

@@ -174,8 +174,7 @@ class OrderRecord {
   // Its rename was refused before it happened: recorded, so a staged file gone later is known
   // never to have been the machine's.
   void NotRenamed(const std::string& sn, Order& order);
-  // Its staged file was gone before any rename: it leaves the record, on disk at once.
-  void ForgetVanished(const std::string& sn);
+
   enum class Fate { kStillStaged, kPlaced, kVanished };
   // What became of a written order's staged file that is not known placed; throws when its folder
   // does not answer.
@@ -183,7 +182,10 @@ class OrderRecord {
   // The order's file has its name for the machine: recorded, on disk.
   void Proved(const std::string& sn, Order& order, const std::string& name);
   void Add(const std::string& line, bool durable);
-  void Forget(const std::string& sn);
+  // It leaves the record; `durable`: on disk before this returns (an order whose staged file
+  // vanished, to be written again), otherwise whenever the system writes it.
+  void Forget(const std::string& sn, bool durable = false);
+  const Order* Find(const std::string& sn) const;
   FileSystem::Removal RemoveStaged(const Order& order) const;
   // Removes a staged file that must go before its order goes on: true once gone, false while
   // another program holds it; throws when it cannot be removed for another reason.

@@ -659,7 +659,7 @@ OrderOutcome Scanner::CountsOff(OrderOutcome outcome, const std::string& name, c
 }
 
 bool Scanner::HeaderStillPending(const std::string& sn) {
-  return !engine_.Open("Select SN from MedicineBAG2 where SN=" + sn + " and KIND='H' and ST='1'")->AtEnd();
+  return !engine_.Open(PendingHeader(sn))->AtEnd();
 }
 
 void Scanner::TellCountsOff() {
@@ -852,10 +852,7 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
 void Scanner::TellLeftovers(const ScanSettings& settings, long rows, long keys, long oldest) {
   const std::string link = LinkColumn(settings);
   const std::string statement =
-      "Select * from MedicineBAG2 d where d.ST='1' and d.flag2=" + Quoted(settings.family) +
-      " and d.kind='D' and d.FLAG3=" + Quoted(settings.machineNumber) +
-      " and not exists (Select 1 from MedicineBAG2 h where h.kind='H' and h.ST='1' and " +
-      (LinksByDno(settings) ? "h.DNO=d.DNO" : "h.SN=d.BSN") + ") Order by d.SN";
+      DetailsWithoutPendingOrder(settings.family, settings.linkField, settings.machineNumber, "*") + " Order by d.SN";
   OrderOutcome summary;
   summary.kind = OrderOutcome::Kind::kLeftBehind;
   summary.machineNumber = settings.machineNumber;

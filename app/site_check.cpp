@@ -12,30 +12,25 @@
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  return text;
-}
-
 bool IsTextType(const std::string& type) {
-  const std::string t = Upper(type);
+  const std::string t = UpperAscii(type);
   return t.find("CHAR") != std::string::npos || t.find("TEXT") != std::string::npos;
 }
 
 bool IsFixedText(const std::string& type) {
-  const std::string t = Upper(type);
+  const std::string t = UpperAscii(type);
   return (t == "CHAR" || t == "NCHAR" || t == "CHARACTER" || t == "BPCHAR");
 }
 
 bool IsWholeNumberType(const std::string& type) {
-  const std::string t = Upper(type);
+  const std::string t = UpperAscii(type);
   return t.find("INT") != std::string::npos || t == "NUMERIC" || t == "DECIMAL";
 }
 
 // The columns that matter, as the table has them, and what the matching must allow for.
 void CheckColumns(SiteCatalog& catalog, SiteReport& report) {
   std::map<std::string, SiteCatalog::Column> byName;
-  for (const SiteCatalog::Column& column : catalog.Columns()) byName[Upper(column.name)] = column;
+  for (const SiteCatalog::Column& column : catalog.Columns()) byName[UpperAscii(column.name)] = column;
   if (byName.empty()) {
     // Every scan's header query then fails and says why, in the list and the outage's box.
     report.lines.push_back("站台檢查: 讀不到 MedicineBAG2 的欄位 (資料表不在這個資料庫, 或沒有權限)");
@@ -57,7 +52,7 @@ void CheckColumns(SiteCatalog& catalog, SiteReport& report) {
                              ", 不是整數: 不是整數的 SN 無法標記, 那些處方都會略過。");
   if (byName.count("BSN") && IsTextType(byName["BSN"].type))
     report.lines.push_back("站台檢查: BSN 是文字欄位 (" + byName["BSN"].type + "), 本程式把它當數字比對 (前後空白不計)");
-  if (byName.count("BSN") && (Upper(byName["BSN"].type) == "NUMERIC" || Upper(byName["BSN"].type) == "DECIMAL"))
+  if (byName.count("BSN") && (UpperAscii(byName["BSN"].type) == "NUMERIC" || UpperAscii(byName["BSN"].type) == "DECIMAL"))
     report.lines.push_back("站台檢查: BSN 是 " + byName["BSN"].type + ", 本程式把 10.00 與 10 視為相同");
   if (byName.count("DNO") && IsFixedText(byName["DNO"].type))
     report.lines.push_back("站台檢查: DNO 是固定長度的 " + byName["DNO"].type + ", 尾端的空白不計");
@@ -82,7 +77,7 @@ void CheckTriggers(SiteCatalog& catalog, SiteReport& report) {
 void CheckIndexes(SiteCatalog& catalog, const SiteSettings& settings, SiteReport& report) {
   std::set<std::string> leading;
   for (const std::vector<std::string>& index : catalog.Indexes())
-    if (!index.empty()) leading.insert(Upper(index.front()));
+    if (!index.empty()) leading.insert(UpperAscii(index.front()));
   struct Want {
     const char* column;
     const char* whatFor;
@@ -124,11 +119,8 @@ void CheckBsnFilling(OrderEngine& engine, const SiteSettings& settings, SiteRepo
 }
 
 void CheckLeftovers(OrderEngine& engine, const SiteSettings& settings, SiteReport& report) {
-  const std::string link = settings.linkField == "DNO" ? "h.DNO=d.DNO" : "h.SN=d.BSN";
   std::unique_ptr<OrderResult> count = engine.Open(
-      "Select count(*) AS N from MedicineBAG2 d where d.ST='1' and d.flag2=" + Quoted(settings.family) +
-      " and d.kind='D' and d.FLAG3=" + Quoted(settings.machineNumber) +
-      " and not exists (Select 1 from MedicineBAG2 h where h.kind='H' and h.ST='1' and " + link + ")");
+      DetailsWithoutPendingOrder(settings.family, settings.linkField, settings.machineNumber, "count(*) AS N"));
   const long rows = count->AtEnd() ? 0 : std::strtol(count->Text("N").c_str(), nullptr, 10);
   report.lines.push_back(
       rows == 0 ? std::string("站台檢查: 沒有處方已不是待處理的待處理藥品")

@@ -108,6 +108,18 @@ std::string PendingDetailsOf(const std::string& family, const std::string& linkF
          LinkIn(linkField, keys);
 }
 
+std::string DetailsWithoutPendingOrder(const std::string& family, const std::string& linkField,
+                                       const std::string& machine, const std::string& columns) {
+  return "Select " + columns + " from MedicineBAG2 d where d.ST='1' and d.flag2=" + Quoted(family) +
+         " and d.kind='D' and d.FLAG3=" + Quoted(machine) +
+         " and not exists (Select 1 from MedicineBAG2 h where h.kind='H' and h.ST='1' and " +
+         (linkField == "DNO" ? "h.DNO=d.DNO" : "h.SN=d.BSN") + ")";
+}
+
+std::string PendingHeader(const std::string& sn) {
+  return "Select SN from MedicineBAG2 where SN=" + sn + " and KIND='H' and ST='1'";
+}
+
 std::string HeadersOfOrderNumbers(const std::vector<std::string>& dnos) {
   return "Select SN, DNO from MedicineBAG2 where KIND='H' and " + LinkIn("DNO", dnos);
 }

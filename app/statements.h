@@ -44,6 +44,13 @@ std::string PendingDetailLinks(const std::string& family, const std::string& lin
 std::string PendingDetailsOf(const std::string& family, const std::string& linkField, const std::string& machine,
                              const std::vector<std::string>& keys);
 
+// `columns` of this machine's pending detail rows (as `d`) whose order has no pending header: the
+// drugs left behind, as the log shows IT how to list them and the site check counts them.
+std::string DetailsWithoutPendingOrder(const std::string& family, const std::string& linkField,
+                                       const std::string& machine, const std::string& columns);
+// The header of SN `sn` while it is still pending.
+std::string PendingHeader(const std::string& sn);
+
 // The headers (SN and DNO) under the given order numbers, whatever their state, family or
 // machine: a detail row whose BSN is one of their SNs is that header's.
 std::string HeadersOfOrderNumbers(const std::vector<std::string>& dnos);

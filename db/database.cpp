@@ -119,6 +119,10 @@ std::string Database::ConnectionString() {
   return ServerConnectionString(SqlServerDriver(), params_, translateText_);
 }
 
+std::string Database::ServerName() const {
+  return connection_ ? InfoText(connection_.get(), SQL_DBMS_NAME) : "";
+}
+
 std::string Database::OtherDatabase() const {
   const std::optional<std::string> named = Param("DATABASE NAME");
   if (!named || named->empty() || openedDatabase_.empty()) return "";

@@ -75,6 +75,9 @@ class Database {
   // What the last connect found of the text column's collation (SQL Server only), for the log;
   // empty when nothing.
   const std::string& TextNote() const { return textNote_; }
+  // The database system the connection reached, as its driver names it (SQL_DBMS_NAME); empty
+  // while not connected.
+  std::string ServerName() const;
 
   // Used by the query objects.
   SQLHDBC Handle() const { return connection_.get(); }

@@ -29,8 +29,7 @@ std::vector<std::vector<std::string>> CatalogRows(Database& database, SQLSMALLIN
 
 // The table's name as the catalogue holds it: PostgreSQL folds an unquoted name to lower case.
 std::vector<std::string> NamesToTry(const std::string& table) {
-  std::string lower = table;
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string lower = LowerAscii(table);
   return lower == table ? std::vector<std::string>{table} : std::vector<std::string>{table, lower};
 }
 
@@ -74,10 +73,7 @@ std::vector<std::vector<std::string>> TableIndexes(Database& database, const std
 
 std::vector<std::string> TableTriggers(Database& database, const std::string& table) {
   database.SetConnected(true);
-  SQLCHAR dbms[256] = {0};
-  SQLSMALLINT length = 0;
-  SQLGetInfo(database.Handle(), SQL_DBMS_NAME, dbms, sizeof(dbms), &length);
-  const std::string server = UpperAscii(reinterpret_cast<const char*>(dbms));
+  const std::string server = UpperAscii(database.ServerName());
   std::string sql;
   if (server.find("SQL SERVER") != std::string::npos)
     sql = "SELECT name AS NAME FROM sys.triggers WHERE parent_id = OBJECT_ID('" + table + "')";

@@ -62,6 +62,25 @@ class ScanTest : public testing::TestWithParam<const Backend*> {
     }
   }
 
+  // No rows, no files, nothing told: a table case begins afresh.
+  void EmptyTable() {
+    Query(db).RunStatement("DELETE FROM MedicineBAG2");
+    sink.files.clear();
+    fileSystem.files.clear();
+    view.outcomes.clear();
+  }
+
+  // A Running JVM scan during which the hospital's system runs `change` once the first order is
+  // done: after the next orders' rows were read, before they are marked.
+  void ScanChangingAfterTheFirstOrder(const std::string& change) {
+    view.ordersAnswered = 0;
+    view.onBetweenOrders = [&] {
+      if (view.ordersAnswered == 1) Query(db).RunStatement(change);
+    };
+    scanner.Scan(Settings("N", OperatingState::kRunning));
+    view.onBetweenOrders = nullptr;
+  }
+
   ScanSettings Settings(const std::string& family, OperatingState state, const std::string& link = "DNO") {
     ScanSettings s;
     s.family = family;
@@ -432,21 +451,13 @@ TEST_P(ScanTest, RowsThatChangeUnderTheMarkingAreNeverMarkedWithoutTheirBag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Query(db).RunStatement("DELETE FROM MedicineBAG2");
-    sink.files.clear();
-    fileSystem.files.clear();
-    view.outcomes.clear();
+    EmptyTable();
     Insert("1", "NULL", "H", "N", "1", "A1", "H");
     Insert("2", "NULL", "H", "N", "1", "A2", "H");
     Insert("3", "NULL", "H", "N", "1", "A3", "H");
     Insert("20", "2", "D", "N", "1", "A2", "a");
     Insert("21", "2", "D", "N", "1", "A2", "b");
-    view.ordersAnswered = 0;
-    view.onBetweenOrders = [&] {
-      if (view.ordersAnswered == 1) Query(db).RunStatement(c.change);
-    };
-    scanner.Scan(Settings("N", OperatingState::kRunning));
-    view.onBetweenOrders = nullptr;
+    ScanChangingAfterTheFirstOrder(c.change);
     if (c.heldBack) {
       EXPECT_EQ(view.lines[1], kDrugsArrivingMarker);
       EXPECT_EQ(St(2) + St(20), "11");
@@ -500,8 +511,7 @@ TEST_P(ScanTest, WhoseADrugIsByItsBsnUnderOneOrderNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Query(db).RunStatement("DELETE FROM MedicineBAG2");
-    sink.files.clear();
+    EmptyTable();
     for (const Row& row : c.rows) Insert(row.sn, row.bsn, row.kind, "N", "1", "DUP", row.data1, row.st);
     scanner.Scan(Settings("N", OperatingState::kRunning, "DNO"));
     std::vector<std::string> bags;
@@ -613,19 +623,12 @@ TEST_P(ScanTest, ABagIsMarkedOnlyWhileItsRowsHoldItsTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Query(db).RunStatement("DELETE FROM MedicineBAG2");
-    sink.files.clear();
-    fileSystem.files.clear();
+    EmptyTable();
     Insert("1", "NULL", "H", "N", "1", "A1", "H");
     Insert("2", "NULL", "H", "N", "1", "A2", "H");
     Insert("20", "2", "D", "N", "1", "A2", "a");
     Insert("21", "2", "D", "N", "1", "A2", "b");
-    view.ordersAnswered = 0;
-    view.onBetweenOrders = [&] {
-      if (view.ordersAnswered == 1) Query(db).RunStatement(c.change);
-    };
-    scanner.Scan(Settings("N", OperatingState::kRunning));
-    view.onBetweenOrders = nullptr;
+    ScanChangingAfterTheFirstOrder(c.change);
     EXPECT_EQ(view.lines[1], kDrugsArrivingMarker);
     EXPECT_EQ(St(2) + St(20) + St(21), "111");
     ASSERT_EQ(sink.files.size(), 1u);
@@ -689,8 +692,7 @@ TEST_P(ScanTest, RowsSharingAnSnAreNeverMarkedForEachOther) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Query(db).RunStatement("DELETE FROM MedicineBAG2");
-    sink.files.clear();
+    EmptyTable();
     for (const Row& row : c.rows) Insert(row.sn, row.bsn, row.kind, "N", row.machine, row.dno, row.data1);
     for (int scan = 0; scan < 2; ++scan) {
       scanner.Scan(Settings("N", OperatingState::kRunning));

@@ -7,6 +7,7 @@ import shutil
 import sqlite3
 import subprocess
 import tempfile
+import time
 
 import lane  # noqa: F401  (the lane's environment, before anything reads it)
 
@@ -192,6 +193,42 @@ class PostgresHospital(Hospital):
 
     def run(self, sql):
         self._psql(sql.encode() + b";\n")
+
+    def session(self):
+        """A session of its own (psql), fed its statements through its stdin."""
+        return subprocess.Popen(["psql", "-X", "-q", "-h", self.socket, "-U", "turkey", "-d", "KORVA"],
+                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                env={**os.environ, "PGPASSWORD": "quillmar"})
+
+    MARKINGS_WAITING = ("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                        "AND wait_event = 'advisory'")
+
+    @contextlib.contextmanager
+    def updates_held(self, condition, key):
+        """Every UPDATE of a row for which `condition` (of OLD and NEW) holds waits, in a trigger,
+        for advisory lock `key`, which another session holds until the block ends: the test picks
+        the moment such a marking goes on. MARKINGS_WAITING counts the updates waiting."""
+        self.run("CREATE OR REPLACE FUNCTION held%d() RETURNS trigger AS $$ BEGIN IF %s THEN "
+                 "PERFORM pg_advisory_lock(%d); PERFORM pg_advisory_unlock(%d); END IF; "
+                 "RETURN NEW; END $$ LANGUAGE plpgsql" % (key, condition, key, key))
+        self.run("CREATE TRIGGER held%d BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION held%d()"
+                 % (key, key))
+        holder = self.session()
+        try:
+            holder.stdin.write(b"SELECT pg_advisory_lock(%d);\n" % key)
+            holder.stdin.flush()
+            granted = "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted"
+            for _ in range(300):
+                if self.query(granted) == b"1":
+                    break
+                time.sleep(0.1)
+            else:
+                raise AssertionError("the advisory lock %d was never taken" % key)
+            yield
+        finally:
+            holder.stdin.write(b"SELECT pg_advisory_unlock(%d);\n\\q\n" % key)
+            holder.stdin.close()
+            holder.wait(10)
 
     def query(self, sql):
         out = self._psql(sql.encode() + b";\n")

@@ -13,7 +13,6 @@ import re
 import select
 import shutil
 import struct
-import subprocess
 import tempfile
 import threading
 
@@ -232,29 +231,13 @@ class DoorTest(test_bridge.BridgeTestCase):
         committed: the rows read back inside the marking differ from the bag, which goes; the
         machine gets one bag of the new text, and the order is marked."""
         self.insert_order(1, "N", "K00000", test_faults.header_text(0), ["old dose", "second drug"])
-        self.hospital.run("CREATE OR REPLACE FUNCTION slow() RETURNS trigger AS $$ BEGIN "
-                          "IF OLD.KIND = 'H' AND OLD.ST = '1' AND NEW.ST = '2' THEN "
-                          "PERFORM pg_advisory_lock(43); PERFORM pg_advisory_unlock(43); END IF; "
-                          "RETURN NEW; END $$ LANGUAGE plpgsql")
-        self.hospital.run("CREATE TRIGGER slow BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION slow()")
-        holder = subprocess.Popen(
-            ["psql", "-X", "-q", "-h", self.hospital.socket, "-U", "turkey", "-d", "KORVA"], stdin=subprocess.PIPE,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env={**os.environ, "PGPASSWORD": "quillmar"})
         machine = self.machine()
-        try:
-            holder.stdin.write(b"SELECT pg_advisory_lock(43);\n")
-            holder.stdin.flush()
-            self.wait_for(lambda: self.hospital.query("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' "
-                                                      "AND granted") == b"1", "the test's lock")
+        with self.hospital.updates_held("OLD.KIND = 'H' AND OLD.ST = '1' AND NEW.ST = '2'", 43):
             program = self.start_running()
-            waiting = "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND wait_event = 'advisory'"
-            self.wait_for(lambda: self.hospital.query(waiting) == b"1", "the marking to wait", 30)
+            self.wait_for(lambda: self.hospital.query(self.hospital.MARKINGS_WAITING) == b"1", "the marking to wait",
+                          30)
             self.assertEqual(len(glob.glob(os.path.join(self.export, ".KORVA-1-*.part"))), 1)
             self.hospital.run("UPDATE MedicineBAG2 SET DATA1 = 'new dose' WHERE SN = 2")
-        finally:
-            holder.stdin.write(b"SELECT pg_advisory_unlock(43);\n\\q\n")
-            holder.stdin.close()
-            holder.wait(10)
         self.wait_for(lambda: self.hospital.pending() == 0, "the order packed", 60)
         self.wait_for_the_machine()
         machine.stop()

@@ -127,30 +127,15 @@ class FaultTest(test_bridge.BridgeTestCase):
         self.insert_order(1, "N", "A1", "first order", ["d"])
         # The marking of order 1 waits for an advisory lock the test holds: the test picks the
         # moment the connection is cut, with the file on disk and the marking under way.
-        self.hospital.run("CREATE OR REPLACE FUNCTION hold() RETURNS trigger AS $$ BEGIN "
-                          "IF OLD.SN = 1 THEN PERFORM pg_advisory_lock(42); PERFORM pg_advisory_unlock(42); END IF; "
-                          "RETURN NEW; END $$ LANGUAGE plpgsql")
-        self.hospital.run("CREATE TRIGGER hold BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION hold()")
-        holder = subprocess.Popen(
-            ["psql", "-X", "-q", "-h", self.hospital.socket, "-U", "turkey", "-d", "KORVA"], stdin=subprocess.PIPE,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env={**os.environ, "PGPASSWORD": "quillmar"})
-        try:
-            holder.stdin.write(b"SELECT pg_advisory_lock(42);\n")
-            holder.stdin.flush()
-            waiting = ("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                       "AND wait_event = 'advisory'")
-            time.sleep(1)
+        with self.hospital.updates_held("OLD.SN = 1", 42):
             program = self.start_running()
-            self.wait_for(lambda: self.hospital.query(waiting) == b"1", "the marking to wait", 20)
+            self.wait_for(lambda: self.hospital.query(self.hospital.MARKINGS_WAITING) == b"1", "the marking to wait",
+                          20)
             self.assertEqual(len(os.listdir(self.export)), 1)
             self.hospital.run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE wait_event = 'advisory'")
             # Staff restart the program when something looks wrong; it must remember the file.
             program.proc.kill()
             program.proc.wait()
-        finally:
-            holder.stdin.write(b"SELECT pg_advisory_unlock(42);\n\\q\n")
-            holder.stdin.close()
-            holder.wait(10)
         self.restart(program)
         self.carry_on_after_a_fault(program, 60)
         self.assertEqual(self.hospital.st(2), b"2")

@@ -91,9 +91,7 @@ class PostgresLockTest(LockTestCase):
     def row_held(self, sn):
         """Another session holds the row of `sn` locked (SELECT ... FOR UPDATE in an open
         transaction) until the block ends."""
-        holder = subprocess.Popen(
-            ["psql", "-X", "-q", "-h", self.hospital.socket, "-U", "turkey", "-d", "KORVA"], stdin=subprocess.PIPE,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env={**os.environ, "PGPASSWORD": "quillmar"})
+        holder = self.hospital.session()
         try:
             holder.stdin.write(b"BEGIN;\nSELECT SN FROM MedicineBAG2 WHERE SN=%d FOR UPDATE;\n" % sn)
             holder.stdin.flush()

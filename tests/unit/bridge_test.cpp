@@ -927,7 +927,7 @@ TEST_F(BridgeTest, ClearAllTellsNoOrderInFlightClearedAndNeedsNoList) {
 TEST_F(BridgeTest, AnOrderIsNeverTakenOnACountThatCannotBeRight) {
   const std::string header = MarkHeaderHandled("1");
   const std::string drugs = MarkDetailsRead("N", "DNO", "1", "A1", "1", {"101"});
-  const std::string stillPending = "Select SN from MedicineBAG2 where SN=1 and KIND='H' and ST='1'";
+  const std::string stillPending = PendingHeader("1");
   struct Case {
     const char* what;
     std::string statement;
