@@ -13,13 +13,18 @@ void Bridge::StartPause(const std::string& cause) {
     WhenNoScan([this, cause] { StartPause(cause); });
     return;
   }
+  if (folderWait_) {
+    StopWaitingForFolder(cause);
+    return;
+  }
   if (reconnection_.Active()) {
     StopReconnecting(cause);
     return;
   }
+  // Pausing needs no folder; starting waits for it, looking again at every tick.
   const std::string folder = view_.ExportDir();
-  if (!fileSystem_.DirectoryExists(folder)) {
-    view_.ShowMessage("指定輸出位置(交換資料檔案夾)不存在!!!!\r\n" + folder);
+  if (state_ != OperatingState::kRunning && !ExportFolderExists(folder)) {
+    WaitForFolder(folder, cause, false);
     return;
   }
   loginRefused_ = false;  // staff mended the account, or want to see for themselves
@@ -72,7 +77,94 @@ void Bridge::RunDeferred() {
   }
 }
 
+void Bridge::WaitForFolder(const std::string& folder, const std::string& cause, bool resume) {
+  folderWait_ = cause;
+  folderWaitResumes_ = resume;
+  log_.Write("輸出位置不存在, 找到後才啟用 (每5秒找一次): " + folder + " (" + cause + ")");
+  log_.Flush();
+  SetCaption(kFolderWaitCaption);
+  view_.SetTrayStatusCaption(kFolderWaitCaption);
+  view_.SetStartButtonCaption("停滯");
+  view_.StartTimer();
+  if (!resume) view_.KeepAwake(true);
+  // Ticks go on under the box, and the one that finds the folder closes it.
+  view_.ShowNotice(kExportFolderTopic,
+                   "指定輸出位置(交換資料檔案夾)不存在!!!!\r\n" + folder +
+                       "\r\n\r\n本程式每5秒找一次, 資料夾出現(例如網路磁碟連上)後自動啟用; 按「停滯」則不再等待",
+                   false);
+}
+
+void Bridge::LookForFolder() {
+  const std::string folder = view_.ExportDir();
+  if (!ExportFolderExists(folder)) return;
+  const std::string cause = *folderWait_;
+  folderWait_.reset();
+  log_.Write("輸出位置已出現: " + folder);
+  view_.CloseNotices(kExportFolderTopic, "輸出位置已出現");
+  if (folderWaitResumes_) {
+    BeginResuming();
+    return;
+  }
+  // As the button would have started it, from the state it was left in: Disconnected, with no
+  // tick (the wait's ticks would otherwise scan, and fail, under the connect's box).
+  if (state_ != OperatingState::kPaused) view_.StopTimer();
+  SetCaption(state_ == OperatingState::kPaused ? "停滯狀態" : "斷線狀態");
+  StartPause(cause + ", 輸出位置出現後");
+}
+
+void Bridge::StopWaitingForFolder(const std::string& cause) {
+  folderWait_.reset();
+  log_.Write("不再等待輸出位置 (" + cause + ")");
+  view_.CloseNotices(kExportFolderTopic, "不再等待輸出位置");
+  view_.RememberRunning(false);
+  const bool paused = state_ == OperatingState::kPaused;
+  if (!paused) {
+    view_.StopTimer();
+    view_.KeepAwake(false);
+  }
+  const char* caption = paused ? "停滯狀態" : "斷線狀態";
+  SetCaption(caption);
+  view_.SetTrayStatusCaption(caption);
+  view_.SetStartButtonCaption("啟用");
+}
+
+void Bridge::Resume() {
+  log_.Write("程式上次結束時在執行狀態 (停電、當機、重新開機或登出), 自動恢復執行");
+  if (const std::string refusal = view_.StartRefusal(); !refusal.empty()) {
+    log_.Write("不自動恢復執行: " + refusal);  // its box was shown as the program started
+    return;
+  }
+  const std::string folder = view_.ExportDir();
+  if (!ExportFolderExists(folder)) {
+    WaitForFolder(folder, "自動恢復執行", true);
+    return;
+  }
+  BeginResuming();
+}
+
+void Bridge::BeginResuming() {
+  // Tried as after an outage, the first try at once: a server still starting after the same
+  // power cut answers a little later, and nobody is there to answer a box meanwhile.
+  state_ = OperatingState::kDisconnected;
+  resuming_ = true;
+  outageBoxDue_ = false;
+  reconnection_.Begin(clock_.SteadyMs());
+  view_.KeepAwake(true);
+  view_.SetStartButtonCaption("停滯");
+  SetCaption(kResumingCaption);
+  view_.SetTrayStatusCaption(kResumingCaption);
+  view_.StartTimer();
+  TryReconnect("自動恢復執行");
+  log_.Flush();
+}
+
+void Bridge::SetFilesBlocked(bool blocked) {
+  if (!blocked) view_.CloseNotices(kFilesTopic, "交換檔又能寫入");
+  filesBlocked_ = blocked;
+}
+
 void Bridge::EnterPaused(const std::string& cause) {
+  view_.RememberRunning(false);
   state_ = OperatingState::kPaused;
   view_.KeepAwake(false);
   log_.Write("狀態 停滯 (" + cause + ")");
@@ -84,6 +176,7 @@ void Bridge::EnterPaused(const std::string& cause) {
 }
 
 void Bridge::EnterRunning(const std::string& cause) {
+  view_.RememberRunning(true);
   state_ = OperatingState::kRunning;
   view_.KeepAwake(true);
   runningMachine_ = view_.MachineNumber();
@@ -123,7 +216,13 @@ void Bridge::SetCaption(const std::string& caption) {
   view_.SetStatusCaption(caption);
 }
 
-void Bridge::OrderDone(const OrderOutcome& outcome) {
+bool Bridge::ExportFolderExists(const std::string& folder) {
+  bool exists = false;
+  background_.Run([&] { exists = fileSystem_.DirectoryExists(folder); });
+  return exists;
+}
+
+void Bridge::TellOrderDone(const OrderOutcome& outcome) {
   log_.Order(outcome);
   if (outcome.kind == OrderOutcome::Kind::kFailed) failedOrder_ = outcome;
   view_.OrderDone(outcome);
@@ -138,13 +237,26 @@ void Bridge::Tick() {
   // tick already queued when the timer stopped included).
   if (Scanning() || loginRefused_) return;
   view_.StopTimer();
+  if (folderWait_) {  // nothing is scanned until the start goes on
+    view_.StartTimer();
+    LookForFolder();
+    return;
+  }
   std::string refusal;
   try {
     refusal = reconnection_.Active() ? Reconnect() : ScanFamily();
-  } catch (...) {
+  } catch (const std::exception& error) {
     // The timer runs again before the error is shown, so the bridge goes on while the box is
     // open. One box is enough to tell whoever comes to the console: while one is open, a
     // fault that repeats is not piled up in a new box every tick.
+    if (!loginRefused_) view_.StartTimer();
+    const bool files = std::exchange(fileFault_, false);
+    if (view_.ErrorBoxOpen()) return;
+    if (!files) throw;
+    // Closed by the scan that writes files again.
+    view_.ShowNotice(kFilesTopic, error.what(), true);
+    return;
+  } catch (...) {
     if (!loginRefused_) view_.StartTimer();
     if (view_.ErrorBoxOpen()) return;
     throw;
@@ -163,11 +275,18 @@ void Bridge::Tick() {
   RunDeferred();
   if (view_.ErrorBoxOpen()) return;
   // One box for the scan, however many orders were refused: the first one's error.
-  if (!refusal.empty()) throw Error(refusal);
-  // One box for an outage, once no other is open: ticks, and the tries with them, go on under it.
+  if (!refusal.empty()) {
+    if (const std::string topic = std::exchange(refusalTopic_, ""); !topic.empty()) {
+      view_.ShowNotice(topic, refusal, true);
+      return;
+    }
+    throw Error(refusal);
+  }
+  // One box for an outage, once no other is open: ticks, and the tries with them, go on under
+  // it, and the one that reconnects closes it.
   if (outageBoxDue_ && reconnection_.Active()) {
     outageBoxDue_ = false;
-    throw Error(kOutageBoxText + reconnection_.Reason());
+    view_.ShowNotice(kOutageTopic, kOutageBoxText + reconnection_.Reason(), true);
   }
 }
 
@@ -182,14 +301,20 @@ void Bridge::ClearAll() {
   // button is the staff's way out of a backlog the scans cannot get through, so a list that cannot
   // be read does not stop it.
   std::vector<OrderOutcome> orders;
-  try {
-    orders = OrdersToClear();
-  } catch (const std::exception& error) {
-    log_.Write(std::string("清空全部前無法列出訂單: ") + error.what());
-  }
-  const long cleared = engine_.Run(ClearAllPending(view_.FamilyCode(), view_.MachineNumber()));
+  std::string unlisted;
+  long cleared = 0;
+  const std::string family = view_.FamilyCode(), machine = view_.MachineNumber();
+  background_.Run([&] {
+    try {
+      orders = OrdersToClear(family, machine);
+    } catch (const std::exception& error) {
+      unlisted = error.what();
+    }
+    cleared = engine_.Run(ClearAllPending(family, machine));
+  });
+  if (!unlisted.empty()) log_.Write("清空全部前無法列出訂單: " + unlisted);
   for (const OrderOutcome& order : orders) log_.Order(order);
-  log_.Write(Format("清空全部 機台=%s 清除 %ld 筆", view_.MachineNumber().c_str(), cleared));
+  log_.Write(Format("清空全部 機台=%s 清除 %ld 筆", machine.c_str(), cleared));
   const std::string refusal = ScanFamily();
   RunDeferred();
   if (!refusal.empty()) throw Error(refusal);
@@ -202,13 +327,12 @@ void Bridge::ShowOnlyLine(const std::string& line) {
   view_.SetClearAllEnabled(false);
 }
 
-std::vector<OrderOutcome> Bridge::OrdersToClear() {
+std::vector<OrderOutcome> Bridge::OrdersToClear(const std::string& family, const std::string& machine) {
   std::vector<OrderOutcome> orders;
-  const std::unique_ptr<OrderResult> headers = engine_.Open(HeaderQuery(view_.FamilyCode(), view_.MachineNumber()));
+  const std::unique_ptr<OrderResult> headers = engine_.Open(HeaderQuery(family, machine));
   for (; !headers->AtEnd(); headers->Next()) {
     const std::string sn = headers->Text("SN");
-    if (!record_.Written(sn))
-      orders.push_back({OrderOutcome::Kind::kCleared, sn, headers->Text("DNO"), view_.MachineNumber()});
+    if (!record_.Written(sn)) orders.push_back({OrderOutcome::Kind::kCleared, sn, headers->Text("DNO"), machine});
   }
   return orders;
 }
@@ -251,10 +375,13 @@ std::string Bridge::ScanFamily() {
   settings.state = state_;
   Scanner::Outcome outcome;
   stopAsked_ = false;
+  fileFault_ = false;
+  refusalTopic_.clear();
+  scanner_.ForgetStop();  // a stop asked before now was for work that has ended
   failedOrder_.reset();
   log_.ScanBegins();
   try {
-    outcome = scanner_.Scan(settings);
+    background_.Run([&] { outcome = scanner_.Scan(settings); });
   } catch (const std::exception& error) {
     deferred_.clear();
     // The order's exchange file, or the record that must hold it first, could not be written:
@@ -263,25 +390,29 @@ std::string Bridge::ScanFamily() {
     const bool file = failedOrder_ && failedOrder_->stage == ScanStage::kFile;
     const bool record = record_.NeedsMending() && (file || !failedOrder_);
     if (settings.state == OperatingState::kRunning) {
-      filesBlocked_ = record || file;
+      SetFilesBlocked(record || file);
       ShowRunning();
     }
     log_.Flush();
+    fileFault_ = record || file;
     if (record || file)
       throw Error(FileFaultBox(error.what(), failedOrder_ ? &*failedOrder_ : nullptr, settings.exportDir, record,
-                               fileSystem_.DirectoryExists(settings.exportDir)));
+                               ExportFolderExists(settings.exportDir)));
     throw;
   } catch (...) {
     deferred_.clear();
     log_.Flush();
     throw;
   }
-  if (outcome != Scanner::Outcome::kHeaderQueryBusy) tableLockedSince_.reset();
+  if (outcome != Scanner::Outcome::kHeaderQueryBusy && tableLockedSince_) {
+    tableLockedSince_.reset();
+    view_.CloseNotices(kTableLockedTopic, "資料表已不再被鎖定");
+  }
   if (outcome == Scanner::Outcome::kDone) {
     // Every order pending was seen, unless the scan was asked to end early.
     if (!stopAsked_) log_.ScanComplete();
     if (settings.state == OperatingState::kRunning) {
-      filesBlocked_ = record_.NeedsMending();  // another program holds the record
+      SetFilesBlocked(record_.NeedsMending());  // another program holds the record
       ShowRunning();
     }
   }
@@ -303,6 +434,7 @@ std::string Bridge::ScanFamily() {
     }
     if (tableLockedTold_) return "";
     tableLockedTold_ = true;
+    refusalTopic_ = kTableLockedTopic;
     log_.Write(Format("資料表被其他程式鎖定已 %d 分鐘", static_cast<int>((now - *tableLockedSince_) / 60000)));
     return Format("MedicineBAG2 資料表被其他程式鎖定已超過 %d 分鐘, 這段期間沒有任何處方能包藥。\r\n"
                   "請資料庫管理員找出持有鎖定的工作階段 (例如 sp_who2 或 sys.dm_tran_locks) 並結束它; "
@@ -316,13 +448,14 @@ std::string Bridge::ScanFamily() {
 }
 
 void Bridge::ConnectionLost(const std::string& reason) {
-  if (engine_.LoginRefused()) {  // connecting afresh for the scan, refused: never tried again
-    engine_.DropConnection();
+  const bool loginRefused = engine_.LoginRefused();
+  // A connection the server has closed is not reused: the next query connects afresh. (Its
+  // rollback may wait on a network that no longer answers.)
+  background_.Run([this] { engine_.DropConnection(); });
+  if (loginRefused) {  // connecting afresh for the scan, refused: never tried again
     LoginRefused(reason);
     return;
   }
-  // A connection the server has closed is not reused: the next query connects afresh.
-  engine_.DropConnection();
   if (reconnection_.Active()) {  // a clear-all's scan while reconnecting
     ReconnectFailed(reason);
     return;
@@ -354,10 +487,13 @@ std::string Bridge::Reconnect() {
   return ScanFamily();  // the orders waiting since the outage began, at once
 }
 
-bool Bridge::TryReconnect() {
-  engine_.DropConnection();
+bool Bridge::TryReconnect(const std::string& cause) {
+  const std::string query = HeaderQuery(view_.FamilyCode(), view_.MachineNumber());
   try {
-    engine_.Open(HeaderQuery(view_.FamilyCode(), view_.MachineNumber()));
+    background_.Run([&] {
+      engine_.DropConnection();
+      engine_.Open(query);
+    });
   } catch (const std::exception& error) {
     if (engine_.LoginRefused()) {
       LoginRefused(error.what());
@@ -370,10 +506,17 @@ bool Bridge::TryReconnect() {
     }
   }
   const int seconds = reconnection_.SecondsSinceBegin(clock_.SteadyMs());
-  log_.Write(Format("已重新連線: 中斷 %d 秒, 嘗試 %d 次", seconds, reconnection_.FailedTries() + 1) + ConnectionNote());
+  if (resuming_)
+    log_.Write(Format("已連線 (自動恢復執行): %d 秒, 嘗試 %d 次", seconds, reconnection_.FailedTries() + 1) +
+               ConnectionNote());
+  else
+    log_.Write(Format("已重新連線: 中斷 %d 秒, 嘗試 %d 次", seconds, reconnection_.FailedTries() + 1) +
+               ConnectionNote());
   reconnection_.End();
   outageBoxDue_ = false;
-  EnterRunning("自動重新連線");
+  view_.CloseNotices(kOutageTopic, "已重新連線");
+  EnterRunning(resuming_ ? "自動恢復執行" : cause);
+  resuming_ = false;
   return true;
 }
 
@@ -409,12 +552,15 @@ void Bridge::LoginRefused(const std::string& reason) {
 void Bridge::StopReconnecting(const std::string& cause) {
   const int seconds = reconnection_.SecondsSinceBegin(clock_.SteadyMs());
   log_.Write(Format("自動重新連線停止: 中斷 %d 秒, 嘗試 %d 次", seconds, reconnection_.FailedTries()));
+  view_.RememberRunning(false);  // staff stopped it: a restart leaves it stopped too
   StopTrying(cause, "斷線狀態");
 }
 
 void Bridge::StopTrying(const std::string& cause, const std::string& caption) {
   reconnection_.End();
+  resuming_ = false;
   outageBoxDue_ = false;
+  view_.CloseNotices(kOutageTopic, "停止自動重新連線");
   // Nothing more is tried, by a tick either, until staff press the button again.
   view_.StopTimer();
   view_.KeepAwake(false);

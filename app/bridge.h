@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/background.h"
 #include "app/clock.h"
 #include "app/daily_log.h"
 #include "app/exchange_file.h"
@@ -43,6 +44,16 @@ class BridgeView : public ScanView {
   // A plain modal message; window events, timer ticks included, go on while it is open.
   virtual void ShowMessage(const std::string& text) = 0;
   virtual bool ErrorBoxOpen() const = 0;
+  // A box that needs no answer, about `topic` (one of the k...Topic below), plain or with the
+  // error box's stop icon: modal as ShowMessage, and closed by CloseNotices once what it says is
+  // over, so that a box left open overnight never says what is no longer true.
+  virtual void ShowNotice(const std::string& topic, const std::string& text, bool error) = 0;
+  // The open boxes about `topic` close as if answered; `why` goes to the log.
+  virtual void CloseNotices(const std::string& topic, const std::string& why) = 0;
+  // Whether the bridge is to be Running across the program's end: set when it runs, cleared when
+  // staff pause it or stop its reconnecting, kept through a power cut, a kill or a log-off (the
+  // window clears it when staff close the program).
+  virtual void RememberRunning(bool running) = 0;
 
   virtual void SetStatusCaption(const std::string& text) = 0;
   virtual void SetStartButtonCaption(const std::string& text) = 0;
@@ -85,6 +96,15 @@ inline constexpr const char* kLoginRefusedBoxText =
     "KORVA資料庫拒絕了本程式登入的帳號或密碼, 所以停止自動重新連線 (一再嘗試可能讓這個帳號被鎖住, "
     "各台電腦都無法連線)。\r\n請IT確認帳號、密碼及密碼是否過期, 在設定頁改好後按「測試連線+儲存」, "
     "再按「啟用」。\r\n原因: ";
+// What the boxes that close themselves are about.
+inline constexpr const char* kOutageTopic = "outage";
+inline constexpr const char* kFilesTopic = "files";
+inline constexpr const char* kTableLockedTopic = "locked";
+inline constexpr const char* kExportFolderTopic = "folder";
+// The status caption while a start waits for its export folder (a share not yet connected).
+inline constexpr const char* kFolderWaitCaption = "等待輸出位置";
+// The status caption while a start with nobody there makes its first connect.
+inline constexpr const char* kResumingCaption = "自動恢復執行中";
 // The one box of an outage, followed by why the last try failed. It needs no answer.
 inline constexpr const char* kOutageBoxText =
     "與KORVA資料庫的連線中斷。本程式會自己重新連線 (先每5秒一次, 之後漸漸拉長到每60秒一次), "
@@ -105,11 +125,17 @@ std::string FileFaultBox(const std::string& error, const OrderOutcome* order, co
 
 // Whatever the scan tells the window it also tells the log, and the bridge keeps the order a
 // scan ended at, for the box that names it.
+//
+// The bridge's decisions are made on the window's thread; what may wait on the database or the
+// disk (a scan, a reconnecting try, a clear-all's statements, whether the export folder is there)
+// is run through `background`, whose notices (what a scan tells the window and the log) come back
+// to the window's thread.
 class Bridge : private ScanView {
  public:
   Bridge(OrderEngine& engine, ExchangeFileSink& files, const Clock& clock, const FileSystem& fileSystem,
-         BridgeView& view, OrderRecord& record, MachineClaims& claims, DailyLog& log)
-      : engine_(engine),
+         BridgeView& view, OrderRecord& record, MachineClaims& claims, DailyLog& log, Background& background)
+      : background_(background),
+        engine_(engine),
         fileSystem_(fileSystem),
         view_(view),
         claims_(claims),
@@ -127,6 +153,11 @@ class Bridge : private ScanView {
   // more tries, the timer stopped, until it is pressed again.
   void StartPause(const std::string& cause = "啟用/停滯按鈕");
   void Tick();          // the poll timer
+  // The program was started after it ended while Running (a power cut, a kill, a reboot, a
+  // log-off): Running again by itself, as once reconnected after an outage, with no box for a
+  // connect that fails (it is tried again as after an outage) and none for an export folder not
+  // there yet (looked for at every tick).
+  void Resume();
   void ClearAll();      // the clear-all button
   void ShowControls();  // "改變狀態": the lower panel again
 
@@ -138,12 +169,26 @@ class Bridge : private ScanView {
   // ever runs inside one, and no order a clear-all clears is written after it. Asked during a
   // scan that fails, it is dropped: the box says something went wrong, and the button is there
   // to press again. The next tick takes up the orders left.
+  //
+  // "Under way" is any work of the bridge's that the window answers during: a scan, a connect, a
+  // reconnecting try, a clear-all.
   void WhenNoScan(std::function<void()> action);
-  bool Scanning() const { return scanner_.Scanning(); }
+  bool Scanning() const { return background_.Busy(); }
+  // What was asked for during work now over, when no event of the window runs it (a tick's and
+  // a clear-all's do): done now, unless work is under way again.
+  void RunWaitingActions() { RunDeferred(); }
+  bool ActionsWaiting() const { return !deferred_.empty(); }
   // A close or a log-off: the scan under way ends after the order at hand.
   void StopScan() {
     stopAsked_ = true;
     scanner_.StopAfterThisOrder();
+  }
+  // The program ends now: the scan under way stops, the statement it waits on is cancelled and
+  // its transaction rolled back (the order at hand is taken up again by the next start, as after
+  // a kill), and no statement runs after it.
+  void EndNow() {
+    StopScan();
+    engine_.EndStatements();
   }
   void RecordScanStagesIn(const std::string& path) { scanner_.RecordStagesIn(path); }
   void SetDetailSettling(const DetailSettling& settling) { scanner_.SetDetailSettling(settling); }
@@ -162,8 +207,21 @@ class Bridge : private ScanView {
   // The pending orders the clear-all statement is about to mark without a file, each told as
   // cleared. Orders in flight are left out: the machine may have their files, and the scan after
   // the statement tells what became of each.
-  std::vector<OrderOutcome> OrdersToClear();
+  std::vector<OrderOutcome> OrdersToClear(const std::string& family, const std::string& machine);
   void EnterPaused(const std::string& cause);
+  // The export folder is not there: looked for again at every tick, with one box while it is
+  // missing and the caption saying why nothing runs; once it is there, the start goes on
+  // (`resume`: as Resume does, otherwise as the start button does).
+  void WaitForFolder(const std::string& folder, const std::string& cause, bool resume);
+  // A tick while waiting for the export folder: the start goes on once it is there.
+  void LookForFolder();
+  // Staff pressed the button while the bridge waited for its export folder: it waits no more.
+  void StopWaitingForFolder(const std::string& cause);
+  // The first connect of Resume, and of a start waiting for its folder that Resume began.
+  void BeginResuming();
+  // Whether the last Running scan could write files; the box that said it could not closes once
+  // it can.
+  void SetFilesBlocked(bool blocked);
   void EnterRunning(const std::string& cause);
   // A scan's header query failed, not for a lock: the connection is given up, and the bridge
   // reconnects by itself (Running), counts a failed try (reconnecting already), or tries once
@@ -171,7 +229,7 @@ class Bridge : private ScanView {
   void ConnectionLost(const std::string& reason);
   // One try of the reconnecting: the connection made afresh and the header query asked. True,
   // and Running again, when the database answered (a table busy with a lock answers too).
-  bool TryReconnect();
+  bool TryReconnect(const std::string& cause = "自動重新連線");
   // A tick while reconnecting: a try when one is due, and the scan at once when it worked.
   std::string Reconnect();
   void ReconnectFailed(const std::string& reason);
@@ -188,16 +246,39 @@ class Bridge : private ScanView {
   void ShowRunning();
   void SetCaption(const std::string& caption);
 
-  // What the scan tells the window, passed on; each order's outcome also to the log.
-  void ClearWaitingList() override { view_.ClearWaitingList(); }
-  void AddWaitingLine(const std::string& line) override { view_.AddWaitingLine(line); }
-  void EndWaitingList() override { view_.EndWaitingList(); }
-  void BetweenOrders() override { view_.BetweenOrders(); }
-  void OrderDone(const OrderOutcome& outcome) override;
-  void OrderSeen(const OrderOutcome& outcome) override { log_.OrderSeen(outcome); }
-  void SetLastCheck(const std::string& text) override { view_.SetLastCheck(text); }
-  void SetClearAllEnabled(bool enabled) override { view_.SetClearAllEnabled(enabled); }
+  // Whether the export folder is there, asked where a share that does not answer cannot hold
+  // the window.
+  bool ExportFolderExists(const std::string& folder);
 
+  // What the scan tells the window, passed on to the window's thread; each order's outcome also
+  // to the log.
+  void ClearWaitingList() override {
+    background_.Tell([this] { view_.ClearWaitingList(); });
+  }
+  void AddWaitingLine(const std::string& line) override {
+    background_.Tell([this, line] { view_.AddWaitingLine(line); });
+  }
+  void EndWaitingList() override {
+    background_.Tell([this] { view_.EndWaitingList(); });
+  }
+  void BetweenOrders() override {
+    background_.Tell([this] { view_.BetweenOrders(); });
+  }
+  void OrderDone(const OrderOutcome& outcome) override {
+    background_.Tell([this, outcome] { TellOrderDone(outcome); });
+  }
+  void OrderSeen(const OrderOutcome& outcome) override {
+    background_.Tell([this, outcome] { log_.OrderSeen(outcome); });
+  }
+  void SetLastCheck(const std::string& text) override {
+    background_.Tell([this, text] { view_.SetLastCheck(text); });
+  }
+  void SetClearAllEnabled(bool enabled) override {
+    background_.Tell([this, enabled] { view_.SetClearAllEnabled(enabled); });
+  }
+  void TellOrderDone(const OrderOutcome& outcome);
+
+  Background& background_;
   OrderEngine& engine_;
   const FileSystem& fileSystem_;
   BridgeView& view_;
@@ -210,6 +291,12 @@ class Bridge : private ScanView {
   OperatingState state_ = OperatingState::kDisconnected;
   Reconnection reconnection_;
   bool outageBoxDue_ = false;  // the outage's one box, shown by the first tick with no box open
+  bool resuming_ = false;      // the reconnecting is a start with nobody there, not an outage
+  // While a start waits for its export folder: what started it, and whether it is a resume.
+  std::optional<std::string> folderWait_;
+  bool folderWaitResumes_ = false;
+  bool fileFault_ = false;     // the scan's error is the file or record it could not write
+  std::string refusalTopic_;   // what the scan's box is about, when it closes itself
   // Since when every scan's header query has waited too long on a lock; its box shown once a
   // run (a table locked for minutes again and again is said once, then in the log).
   std::optional<std::int64_t> tableLockedSince_;

@@ -5,22 +5,26 @@
 #include "app/odbc_site_catalog.h"
 
 BridgeCore::BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view,
-                       RecordFile& recordFile, MachineClaims& claims, LogFolder& logFolder)
+                       RecordFile& recordFile, MachineClaims& claims, LogFolder& logFolder, Background& background)
     : fileSystem_(fileSystem),
       view_(view),
+      background_(background),
       record_(recordFile, fileSystem, writer),
       log_(logFolder, clock),
-      bridge_(engine_, writer, clock, fileSystem, view, record_, claims, log_) {
+      bridge_(engine_, writer, clock, fileSystem, view, record_, claims, log_, background) {
   InitConnection(database_);
 }
 
 std::string BridgeCore::Connect(const ConnectionFields& fields) {
   UseConnection(fields);
-  database_.SetConnected(true);
   SiteSettings site{view_.FamilyCode(), view_.LinkField(), view_.MachineNumber(),
                     fileSystem_.Absolute(view_.ExportDir())};
-  OdbcSiteCatalog catalog(database_);
-  const SiteReport report = CheckSite(catalog, engine_, fileSystem_, site);
+  SiteReport report;
+  background_.Run([&] {
+    database_.SetConnected(true);
+    OdbcSiteCatalog catalog(database_);
+    report = CheckSite(catalog, engine_, fileSystem_, site);
+  });
   for (const std::string& line : report.lines) log_.Write(line);
   log_.Flush();
   return report.Box();

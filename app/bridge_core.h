@@ -12,8 +12,9 @@
 
 class BridgeCore {
  public:
+  // `background` runs what may wait on the database or the disk (see Background).
   BridgeCore(const Clock& clock, const FileSystem& fileSystem, ExchangeFileSink& writer, BridgeView& view,
-             RecordFile& recordFile, MachineClaims& claims, LogFolder& logFolder);
+             RecordFile& recordFile, MachineClaims& claims, LogFolder& logFolder, Background& background);
   BridgeCore(const BridgeCore&) = delete;
   BridgeCore& operator=(const BridgeCore&) = delete;
 
@@ -31,6 +32,7 @@ class BridgeCore {
  private:
   const FileSystem& fileSystem_;
   BridgeView& view_;
+  Background& background_;
   Database database_;  // Database1
   OdbcOrderEngine engine_{database_};
   OrderRecord record_;

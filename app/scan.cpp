@@ -44,21 +44,22 @@ class WaitingListInProgress {
 // Says a scan is under way for as long as it is, however it ends.
 class ScanInProgress {
  public:
-  ScanInProgress(bool& scanning, bool& stopAsked, ScanStageTimes& stages)
-      : scanning_(scanning), stages_(stages) {
+  ScanInProgress(std::atomic<bool>& scanning, std::atomic<bool>& stopAsked, ScanStageTimes& stages)
+      : scanning_(scanning), stopAsked_(stopAsked), stages_(stages) {
     scanning_ = true;
-    stopAsked = false;
     stages_.StartScan();
   }
   ~ScanInProgress() {
     scanning_ = false;
+    stopAsked_ = false;  // it was this scan's
     stages_.EndScan();
   }
   ScanInProgress(const ScanInProgress&) = delete;
   ScanInProgress& operator=(const ScanInProgress&) = delete;
 
  private:
-  bool& scanning_;
+  std::atomic<bool>& scanning_;
+  std::atomic<bool>& stopAsked_;
   ScanStageTimes& stages_;
 };
 

@@ -26,6 +26,7 @@
 // indexes the per-order reads want is read once per batch rather than once per order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -161,8 +162,11 @@ class Scanner {
   // Why the last scan's header query failed, or waited too long.
   const std::string& HeaderError() const { return headerError_; }
   // Ends the scan under way after the order at hand, before the next one begins; the orders
-  // left stay pending for the next scan.
-  void StopAfterThisOrder() { stopAsked_ = scanning_; }
+  // left stay pending for the next scan. It may be asked from another thread than the scan's,
+  // and from the moment the scan is about to begin: a stop is forgotten only when a scan ends
+  // or ForgetStop is called.
+  void StopAfterThisOrder() { stopAsked_ = true; }
+  void ForgetStop() { stopAsked_ = false; }
   // Pending orders not packed for longer than kHoldTellMs, as the last complete scan found them.
   int OrdersHeldLong() const { return heldLong_; }
   static constexpr std::int64_t kHoldTellMs = 5 * 60 * 1000;
@@ -270,8 +274,8 @@ class Scanner {
   const Clock& clock_;
   ScanView& view_;
   OrderRecord& record_;
-  bool scanning_ = false;
-  bool stopAsked_ = false;
+  std::atomic<bool> scanning_{false};
+  std::atomic<bool> stopAsked_{false};
   std::string refusal_;
   std::vector<std::string> notices_;  // for the box, besides a refusal
   std::set<std::string> sharedDnosTold_;  // order numbers whose holding has had its box

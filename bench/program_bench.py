@@ -58,7 +58,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from hospital import ODBC_DIR, PostgresHospital, SqliteHospital, jvm_orders  # noqa: E402
-from korva import Program, windows_path  # noqa: E402
+from korva import Program, Unanswered, windows_path  # noqa: E402
 
 FLOOR = os.path.join(ROOT, "build", "win", "korva-floor.exe")
 DETAILS = 5
@@ -278,7 +278,8 @@ def packed(path):
 
 
 def run_program(table, orders, work, args):
-    """The program's stage times and its time per order."""
+    """The program's stage times, its time per order and the window's longest wait to answer
+    (ms)."""
     export = tempfile.mkdtemp(dir=work)
     stages = os.path.join(work, "stages.txt")
     if os.path.exists(stages):
@@ -286,8 +287,11 @@ def run_program(table, orders, work, args):
     program = Program("KORVAvsJVM.exe", tempfile.mkdtemp(dir=work))
     machine = PackagingMachine(export)
     program.write_settings("[KORVAvsJVM]\n%sexportDIR=%s\n" % (table.settings(), windows_path(export)))
+    probe = Unanswered(work)
     try:
         program.start(env={**table.env(), "KORVA_SCAN_STAGES": windows_path(stages)})
+        # The window is asked every 100 ms throughout, as staff would click about.
+        probe.__enter__()
         program.click("SpeedButton3")
         # Waited for by the scan's stage line, written when the scan returns, just after the last
         # marking: a file looked at, never the database. Counting the pending rows while the scan
@@ -301,6 +305,7 @@ def run_program(table, orders, work, args):
                 raise SystemExit("the program did not handle %d orders in time" % orders)
             time.sleep(0.1)
         peak = peak_memory_mb(program.folder)
+        probe.__exit__(None, None, None)
     finally:
         program.stop()
         program.remove()
@@ -314,8 +319,9 @@ def run_program(table, orders, work, args):
     # per order packed.
     stages = {k: sum(line[k] for line in lines) for k in lines[0]}
     stages["orders"] = stages.pop("packed")
-    print("    program's peak memory (resident, Wine's own included): %.1f MB" % peak, flush=True)
-    return stages, per_order_ms(stages, machine, args.timing)
+    print("    program's peak memory (resident, Wine's own included): %.1f MB; the window's longest wait to "
+          "answer: %s ms (%d answers)" % (peak, probe.longest, probe.answers), flush=True)
+    return stages, per_order_ms(stages, machine, args.timing), probe.longest
 
 
 def summary(values, unit=""):
@@ -393,7 +399,7 @@ def main():
                 raise SystemExit(reason)
             counts = [args.orders_without] if not indexed and args.orders_without else map(int, args.orders.split(","))
             for orders in counts:
-                floor, windowed, program, floorStages, programStages = [], [], [], [], []
+                floor, windowed, program, floorStages, programStages, unanswered = [], [], [], [], [], []
                 limit = 0 if indexed else args.floor_limit
                 for run in range(args.runs):
                     table.fill(orders)
@@ -406,32 +412,35 @@ def main():
                     else:
                         windowed.append(float("nan"))
                     table.fill(orders)
-                    stages, ms = run_program(table, orders, work, args)
+                    stages, ms, longest = run_program(table, orders, work, args)
                     programStages.append(stages)
                     program.append(ms)
+                    unanswered.append(longest)
                     print("  %s %d orders, run %d: ms per order: floor %.3f, in a window %.3f, program %.3f "
                           "(%.2fx, %.2fx); program %.1f s in all" % (
                               name, orders, run + 1, floor[-1], windowed[-1], program[-1], program[-1] / floor[-1],
                               program[-1] / windowed[-1], program[-1] * orders / 1e3), flush=True)
-                results.append((name, orders, floor, windowed, program, floorStages, programStages))
+                results.append((name, orders, floor, windowed, program, floorStages, programStages, unanswered))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     print("\nms per order, min / median / max over %d runs; ratio program/floor pair by pair (configuration %s)" %
           (args.runs, args.config))
-    print("| database | orders | floor | floor in a window | program | program / floor | program / floor in a window |")
-    print("|---|---|---|---|---|---|---|")
-    for backend, orders, floor, windowed, program, _, _ in results:
-        print("| %s | %d | %s | %s | %s | %s | %s |" % (
+    print("| database | orders | floor | floor in a window | program | program / floor | program / floor in a window "
+          "| window's longest wait (ms) |")
+    print("|---|---|---|---|---|---|---|---|")
+    for backend, orders, floor, windowed, program, _, _, unanswered in results:
+        print("| %s | %d | %s | %s | %s | %s | %s | %s |" % (
             backend, orders, summary(floor), summary(windowed), summary(program),
-            summary([p / f for p, f in zip(program, floor)]), summary([p / w for p, w in zip(program, windowed)])))
+            summary([p / f for p, f in zip(program, floor)]), summary([p / w for p, w in zip(program, windowed)]),
+            " / ".join(str(u) for u in sorted(unanswered))))
     if args.indexes == "both":
         print("\nwithout indexes / with, program per order, pair by pair (median): " + ", ".join(
             "%s %.2f" % (a[0].split(",")[0], statistics.median(n / i for n, i in zip(b[4], a[4])))
             for a, b in zip(results[0::2], results[1::2])))
 
     print("\nWhere an order's time goes, microseconds per order (median over the runs)")
-    for backend, orders, _, _, _, floorStages, programStages in results:
+    for backend, orders, _, _, _, floorStages, programStages, _ in results:
         f = per_order_stages(floorStages)
         p = per_order_stages(programStages)
         print("%s, %d orders" % (backend, orders))

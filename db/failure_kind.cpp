@@ -39,7 +39,9 @@ bool WaitedTooLong(const DiagnosticRecord& record) {
   // HYT00: the statement's query timeout ran out (SQL Server's drivers cancel it then).
   // 40001: chosen as a deadlock victim (SQL Server's 1205) or a serialization failure; 40P01:
   // PostgreSQL's deadlock. The other program's transaction went on; this one can be tried again.
-  if (state == "HYT00" || state == "40001" || state == "40P01") return true;
+  // HY008: cancelled by this program (it is ending); what the statement was for is tried again
+  // by a later run, as after a wait.
+  if (state == "HYT00" || state == "HY008" || state == "40001" || state == "40P01") return true;
   // PostgreSQL: lock_timeout ran out (55P03 lock_not_available); statement_timeout ran out, which
   // is how psqlODBC keeps a query timeout (57014 query_canceled).
   if (state == "55P03" || state == "57014") return true;

@@ -1,21 +1,52 @@
 // Errors from ODBC diagnostics.
 #include "db/odbc_api.h"
 
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "db/engine_text.h"
 
 namespace {
 
-// What the last failure's diagnostics said: the bridge runs on one thread, and the answer is
-// asked for right after the failure.
-thread_local FailureKind lastFailure = FailureKind::kRefused;
+// What the last failure's diagnostics said. The statements run on one thread at a time, though
+// not always the same one (the window's thread waits while a worker runs them), and the answer
+// is asked for right after the failure, perhaps by the thread that waited.
+std::atomic<FailureKind> lastFailure{FailureKind::kRefused};
+
+// The statement running now, for a cancel from another thread; and whether statements are
+// refused from now on (the program ends).
+std::mutex inFlightLock;
+SQLHSTMT inFlight = SQL_NULL_HANDLE;
+bool statementsEnded = false;
 
 }  // namespace
 
 FailureKind LastFailure() { return lastFailure; }
 
 void ClearLastFailure() { lastFailure = FailureKind::kRefused; }
+
+StatementInFlight::StatementInFlight(SQLHSTMT statement) {
+  std::lock_guard<std::mutex> lock(inFlightLock);
+  if (statementsEnded) {
+    // Taken as a wait, as a cancelled statement is: what it was for is tried again by a later run.
+    lastFailure = FailureKind::kBusy;
+    throw Error("程式結束中, 不再執行資料庫指令");
+  }
+  inFlight = statement;
+}
+
+StatementInFlight::~StatementInFlight() {
+  std::lock_guard<std::mutex> lock(inFlightLock);
+  inFlight = SQL_NULL_HANDLE;
+}
+
+void EndStatements() {
+  std::lock_guard<std::mutex> lock(inFlightLock);
+  statementsEnded = true;
+  // The driver makes the running call return with HY008 (psqlODBC: 57014), on its own thread.
+  if (inFlight != SQL_NULL_HANDLE) SQLCancel(inFlight);
+}
 
 Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
   std::vector<DiagnosticRecord> records;

@@ -37,5 +37,20 @@ FailureKind LastFailure();
 // value) must not be read as the kind of the last one that was.
 void ClearLastFailure();
 
+// Marks the statement a query runs, from its execution to its last result, as the one
+// EndStatements cancels. Throws, as a wait, once statements have ended.
+class StatementInFlight {
+ public:
+  explicit StatementInFlight(SQLHSTMT statement);
+  ~StatementInFlight();
+  StatementInFlight(const StatementInFlight&) = delete;
+  StatementInFlight& operator=(const StatementInFlight&) = delete;
+};
+
+// The program ends: the statement running now, if any, is cancelled (from whichever thread
+// calls this; its own thread sees it fail and rolls its transaction back), and no statement
+// runs after it.
+void EndStatements();
+
 // Throws DiagnosticError unless `rc` is a success.
 void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle);

@@ -74,6 +74,7 @@ void Query::OpenResult(const std::string& sql) {
   CloseResult();
   if (sql.empty()) throw Error("No SQL statement available");
   OdbcStatement statement = NewStatement(database_);
+  StatementInFlight inFlight(statement.get());
   Execute(statement, sql);
   // Kept only once read whole: a result that fails half-way leaves the query closed.
   result_ = ReadResult(statement.get());
@@ -103,6 +104,7 @@ long Query::RunStatement(const std::string& sql) {
   ClearLastFailure();
   if (sql.empty()) throw Error("No SQL statement available");
   OdbcStatement statement = NewStatement(database_);
+  StatementInFlight inFlight(statement.get());
   Execute(statement, sql);
   // SQL Server sends the counts of an AFTER trigger's statements (one without SET NOCOUNT ON) as
   // results of their own, before the statement's: every result is read, as its documentation says

@@ -74,6 +74,8 @@
 // Exit code 0 on success, 1 when something was not found, 2 on bad usage.
 #include <windows.h>
 
+#include <algorithm>
+
 #include <commctrl.h>
 #include <fcntl.h>
 #include <shellapi.h>
@@ -615,6 +617,78 @@ int Run(int argc, char** argv) {
   }
 
   if (command == "holdnew" && argc >= 4) return HoldNew(argv[2], WaitArg(argc, argv, 3), argc > 4 ? argv[4] : "");
+  // An on-access scanner: every new file matching the pattern is opened without sharing as soon
+  // as it can be, and held for a random 1 to 3 s (the range given in ms), until the stop file
+  // appears; how many it held, as "held=<n>".
+  if (command == "holdall" && argc >= 6) {
+    const std::string pattern = argv[2];
+    const std::string folder = pattern.substr(0, pattern.find_last_of('\\') + 1);
+    const DWORD least = WaitArg(argc, argv, 3), most = WaitArg(argc, argv, 4);
+    const std::string stop = argv[5];
+    struct Held {
+      HANDLE file;
+      DWORD until;
+    };
+    std::vector<Held> held;
+    std::vector<std::string> seen;
+    unsigned long count = 0;
+    Print("watching\n");
+    fflush(stdout);
+    srand(GetTickCount());
+    while (GetFileAttributesA(stop.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      const DWORD now = GetTickCount();
+      for (size_t i = 0; i < held.size();)
+        if (static_cast<LONG>(now - held[i].until) >= 0) {
+          CloseHandle(held[i].file);
+          held.erase(held.begin() + static_cast<long>(i));
+        } else {
+          ++i;
+        }
+      WIN32_FIND_DATAA entry;
+      HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+      if (find == INVALID_HANDLE_VALUE) continue;
+      do {
+        const std::string name = entry.cFileName;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        HANDLE file = CreateFileA((folder + name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+          if (GetLastError() != ERROR_SHARING_VIOLATION) seen.push_back(name);  // gone already
+          continue;  // still being written: tried again at once
+        }
+        seen.push_back(name);
+        held.push_back({file, GetTickCount() + least + static_cast<DWORD>(rand()) % (most - least + 1)});
+        ++count;
+      } while (FindNextFileA(find, &entry));
+      FindClose(find);
+    }
+    for (const Held& h : held) CloseHandle(h.file);
+    Print("held=" + std::to_string(count) + "\n");
+    return 0;
+  }
+  // How long the main window leaves a message unanswered: WM_NULL sent every 100 ms until the
+  // stop file appears (or the time given has passed); the longest wait for an answer and the
+  // number of answers, as "longest=<ms> answers=<n>".
+  if (command == "responsive" && argc >= 4) {
+    HWND main = FindTopLevel("Tmain_BAG");
+    if (!main) return Fail("no main window");
+    const std::string stop = argv[2];
+    const DWORD limit = WaitArg(argc, argv, 3), start = GetTickCount();
+    DWORD longest = 0, answers = 0;
+    Print("probing\n");
+    fflush(stdout);
+    while (GetTickCount() - start < limit && GetFileAttributesA(stop.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      const DWORD sent = GetTickCount();
+      DWORD_PTR answer = 0;
+      if (!SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_NORMAL, 600000, &answer) && !IsWindow(main)) break;
+      const DWORD waited = GetTickCount() - sent;
+      longest = waited > longest ? waited : longest;
+      ++answers;
+      Sleep(100);
+    }
+    Print("longest=" + std::to_string(longest) + " answers=" + std::to_string(answers) + "\n");
+    return 0;
+  }
 
   if (argc < 3) return 2;
   const char* className = argv[2];

@@ -1,6 +1,9 @@
 // Application title and the two kinds of message box.
 #include "ui/application.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/text.h"
 
 Application& App() {
@@ -51,16 +54,62 @@ class MainWindowDisabled {
   HWND window_;
 };
 
-}  // namespace
+// The boxes open now, innermost last: what each is about, its window once it exists, and why it
+// was closed for the person who did not.
+struct OpenBox {
+  std::string topic;
+  HWND window = nullptr;
+  std::string closedBecause;
+};
+std::vector<OpenBox*> openBoxes;
 
-void ShowErrorBox(const std::string& message) {
-  ++openErrorBoxes;
+// Finds the window of the innermost box still without one as the system creates it: the box's
+// dialog is the first window of its class made after the box was asked for.
+LRESULT CALLBACK WatchBoxCreation(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && !openBoxes.empty() && !openBoxes.back()->window) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    char name[16] = {0};
+    GetClassNameA(window, name, sizeof(name));
+    if (std::string(name) == "#32770") openBoxes.back()->window = window;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A message box, known by topic for as long as it is open: `kind` names it in the log.
+void ShowBox(const std::string& text, UINT style, const std::string& topic, const char* kind) {
   const BoxPlace place = PlaceForBox();
   MainWindowDisabled disabled;
-  if (App().logEvent) App().logEvent("錯誤視窗開啟: " + ErrorBoxText(message));
-  MessageBoxA(place.owner, ErrorBoxText(message).c_str(), App().title.c_str(), MB_OK | MB_ICONSTOP | place.flags);
-  if (App().logEvent) App().logEvent("錯誤視窗已確認");
+  if (App().logEvent) App().logEvent(std::string(kind) + "開啟: " + text);
+  OpenBox box{topic};
+  openBoxes.push_back(&box);
+  HHOOK watch = SetWindowsHookExA(WH_CBT, WatchBoxCreation, nullptr, GetCurrentThreadId());
+  MessageBoxA(place.owner, text.c_str(), App().title.c_str(), style | place.flags);
+  if (watch) UnhookWindowsHookEx(watch);
+  openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), &box));
+  if (!App().logEvent) return;
+  App().logEvent(box.closedBecause.empty() ? std::string(kind) + "已確認"
+                                           : std::string(kind) + "自動關閉: " + box.closedBecause);
+}
+
+}  // namespace
+
+void ShowErrorBox(const std::string& message, const std::string& topic) {
+  ++openErrorBoxes;
+  ShowBox(ErrorBoxText(message), MB_OK | MB_ICONSTOP, topic, "錯誤視窗");
   --openErrorBoxes;
+}
+
+int CloseBoxesAbout(const std::string& topic, const std::string& why) {
+  int closed = 0;
+  for (OpenBox* box : openBoxes) {
+    if (box->topic != topic || !box->window || !box->closedBecause.empty()) continue;
+    box->closedBecause = why;
+    // As its OK pressed: the box's own loop ends, and its caller goes on.
+    PostMessageA(box->window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box->window, IDOK)));
+    ++closed;
+  }
+  return closed;
 }
 
 bool ErrorBoxOpen() { return openErrorBoxes > 0; }
@@ -83,10 +132,4 @@ void DispatchWaitingMessages() {
   }
 }
 
-void ShowMessageDialog(const std::string& text) {
-  const BoxPlace place = PlaceForBox();
-  MainWindowDisabled disabled;
-  if (App().logEvent) App().logEvent("訊息視窗開啟: " + text);
-  MessageBoxA(place.owner, text.c_str(), App().title.c_str(), MB_OK | place.flags);
-  if (App().logEvent) App().logEvent("訊息視窗已確認");
-}
+void ShowMessageDialog(const std::string& text, const std::string& topic) { ShowBox(text, MB_OK, topic, "訊息視窗"); }

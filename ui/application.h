@@ -18,7 +18,9 @@ struct Application {
 Application& App();
 
 // The error box: message with the '.' rule, application title, stop icon, one OK button.
-void ShowErrorBox(const std::string& message);
+// `topic` names what a box that needs no answer is about (an outage, the export folder), for
+// CloseBoxesAbout; "" for a box only a person closes.
+void ShowErrorBox(const std::string& message, const std::string& topic = "");
 // True while an error box is open (its modal loop goes on dispatching window events).
 bool ErrorBoxOpen();
 
@@ -50,4 +52,8 @@ void DispatchQueuedMessage(MSG& message);
 void DispatchWaitingMessages();
 
 // The plain dialog for the bridge's own messages: text unchanged, no icon, one OK button.
-void ShowMessageDialog(const std::string& text);
+void ShowMessageDialog(const std::string& text, const std::string& topic = "");
+
+// What the open boxes about `topic` said is over: each closes as if its OK were pressed, and the
+// log says why. How many were open.
+int CloseBoxesAbout(const std::string& topic, const std::string& why);

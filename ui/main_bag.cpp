@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <utility>
+
 #include "app/help_text.h"
 #include "base/text.h"
 #include "ui/application.h"
@@ -14,6 +16,12 @@ namespace {
 
 // The window's caption, which says which build runs.
 constexpr const char* kVersionLine = "Ornel資訊 (Build 2022.01.21)";
+
+// Posted once the window is up when the bridge was left Running: see Bridge::Resume.
+constexpr UINT kResumeMessage = WM_APP + 20;
+
+// How long a log-off waits for a cancelled statement's rollback.
+constexpr DWORD kEndSessionWaitMs = 5000;
 
 // The design-time place and size, kept when start-up fails before the settings are applied.
 constexpr RECT kDesignBounds = {465, 168, 465 + 380, 168 + 358};
@@ -30,9 +38,23 @@ void MainBag::Create(const std::string& identity) {
 }
 
 LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  CloseAfterWork close(*this);
+  const LRESULT result = OnMessage(message, wParam, lParam);
+  // What was asked for during work that no tick or clear-all took up (a connect's, say): now.
+  if (!core_.Operation().Scanning() && core_.Operation().ActionsWaiting()) core_.Operation().RunWaitingActions();
+  return result;
+}
+
+LRESULT MainBag::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
       folderPicture_ = std::make_unique<Picture>("CLOSEDFOLDER");
+      // While the bridge's work runs, the window answers: its events, and the list drawn now
+      // and then.
+      platform_.worker.WhileWaiting([this] {
+        DispatchWaitingMessages();
+        status_.BetweenOrders();
+      });
       controls_.Build(Handle());
       status_.RefuseStartWhen([this] { return ProgramFolderRefusal(); });
       lock_.Attach();
@@ -47,6 +69,16 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       tray_.Create(Handle(), identity_,
                    {[this] { TrayIcon1DblClick(); }, [this] { N2Click(); },
                     [this] { return status_.TrayStatusCaption(); }});
+      // Left Running by a power cut, a kill, a reboot or a log-off: Running again once the
+      // window is up, shown or not (a start from the Startup folder may be minimised).
+      if (status_.Mark().Present()) PostMessageA(Handle(), kResumeMessage, 0, 0);
+      return 0;
+    case kResumeMessage:
+      core_.Operation().WhenNoScan([this] {
+        if (controls_.Text(kEdit1).empty()) return;  // never connected: nothing to resume
+        core_.UseConnection(settings_.Connection());
+        core_.Operation().Resume();
+      });
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
@@ -106,10 +138,11 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return controls_.Colours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_CLOSE:
       if (core_.Operation().Scanning()) {
-        // Asked between two orders of a scan: the scan ends after the order at hand, and the
-        // window closes once it has returned (see CloseAfterScan).
-        closeAfterScan_ = true;
-        core_.Operation().StopScan();
+        // Asked during the bridge's work: the scan ends after the order at hand, a statement
+        // still running is cancelled and rolled back, and the window closes once the work has
+        // returned (see CloseAfterWork).
+        if (!std::exchange(closeAfterScan_, true)) core_.Log().Write("結束: 等待進行中的工作結束");
+        core_.Operation().EndNow();
         return 0;
       }
       FormCloseQuery(true);
@@ -121,9 +154,15 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       FormCloseQuery(false);
       return TRUE;
     case WM_ENDSESSION:
-      // The session ends once this returns, perhaps with a scan under way below: it must not
-      // begin another order that the end could cut between its file and its marking.
-      if (wParam) core_.Operation().StopScan();
+      // The session ends once this returns, perhaps with work under way: it must not begin
+      // another order that the end could cut between its file and its marking, and a statement
+      // still running is cancelled and rolled back before the end comes (a few seconds at most,
+      // of the time Windows gives).
+      if (wParam) {
+        core_.Operation().EndNow();
+        if (!platform_.worker.WaitForWork(kEndSessionWaitMs)) core_.Log().Write("登出: 工作未在時限內結束");
+        core_.Log().Flush();
+      }
       return 0;
     case WM_DESTROY:
       KeepConsoleAwake(false);
@@ -182,6 +221,7 @@ void MainBag::FormCreate() {
   // then writes no file at all (each scan tries again, and says why) rather than files it cannot
   // account for.
   platform_.recordFile.UsePath(programDir + RecordFileName(exe.fileName));
+  status_.Mark().UsePath(programDir + exe.fileName.substr(0, exe.fileName.rfind('.')) + ".running");
   // Read by the first Running scan instead, once the folder lets it be opened.
   if (!writable) return;
   OrderRecord::Recovery recovery;
@@ -220,6 +260,9 @@ void MainBag::FormActivate() {
 }
 
 void MainBag::FormCloseQuery(bool personAsked) {
+  // Closed by staff: the next start waits for them, Running or not before. A log-off keeps the
+  // mark, and the next start runs again by itself.
+  if (personAsked) status_.RememberRunning(false);
   try {
     settings_.Save();
   } catch (const std::exception& error) {
@@ -270,25 +313,20 @@ void MainBag::OnCommand(int id, int code) {
     case kSpeedButton3:
       core_.Operation().StartPause();
       break;
-    case kSpeedButton2: {
-      CloseAfterScan close(*this);
+    case kSpeedButton2:
       core_.Operation().ClearAll();
       break;
-    }
     case kSpeedButton6:
       core_.Operation().ShowControls();
       break;
   }
 }
 
-void MainBag::Timer1Timer() {
-  CloseAfterScan close(*this);
-  core_.Operation().Tick();
-}
+void MainBag::Timer1Timer() { core_.Operation().Tick(); }
 
-MainBag::CloseAfterScan::~CloseAfterScan() {
-  // Only the outermost scan's end counts: a click answered between two orders returns here
-  // with the scan still under way.
+MainBag::CloseAfterWork::~CloseAfterWork() {
+  // Only the outermost event's end counts: one answered during the work returns here with the
+  // work still under way.
   if (window_.closeAfterScan_ && !window_.core_.Operation().Scanning()) {
     window_.closeAfterScan_ = false;
     PostMessageA(window_.Handle(), WM_CLOSE, 0, 0);

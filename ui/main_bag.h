@@ -52,14 +52,17 @@ class MainBag : public Window {
 
   void ShowFamilyLabel();
 
-  // Around a bridge action that may scan: a close asked for during the scan is carried out once
-  // the scan has ended, however it ended.
-  class CloseAfterScan {
+  // Each event as it comes; HandleMessage adds what is due once the bridge's work is over.
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // After every event: a close asked for during the bridge's work is carried out once the work
+  // has ended, however it ended (the event that ran it may throw).
+  class CloseAfterWork {
    public:
-    explicit CloseAfterScan(MainBag& window) : window_(window) {}
-    ~CloseAfterScan();
-    CloseAfterScan(const CloseAfterScan&) = delete;
-    CloseAfterScan& operator=(const CloseAfterScan&) = delete;
+    explicit CloseAfterWork(MainBag& window) : window_(window) {}
+    ~CloseAfterWork();
+    CloseAfterWork(const CloseAfterWork&) = delete;
+    CloseAfterWork& operator=(const CloseAfterWork&) = delete;
 
    private:
     MainBag& window_;
@@ -81,8 +84,8 @@ class MainBag : public Window {
                      [this](std::string& why) {
                        return settings_.ConnectAndSave(SettingsBinding::Origin::kStartButton, &why);
                      }};
-  BridgeCore core_{platform_.clock, platform_.fileSystem, platform_.writer, status_, platform_.recordFile,
-                   platform_.claims, platform_.logFolder};
+  BridgeCore core_{platform_.clock,  platform_.fileSystem, platform_.writer,    status_,
+                   platform_.recordFile, platform_.claims, platform_.logFolder, platform_.worker};
   SettingsBinding settings_{*this, controls_, lock_,
                             [this](const ConnectionFields& fields) { return core_.Connect(fields); }};
   SelectDir selectDir_;  // Select_DIR, created hidden with the window and kept

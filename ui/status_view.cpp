@@ -7,6 +7,15 @@
 
 void StatusView::ShowMessage(const std::string& text) { ShowMessageDialog(text); }
 
+void StatusView::ShowNotice(const std::string& topic, const std::string& text, bool error) {
+  if (error)
+    ShowErrorBox(text, topic);
+  else
+    ShowMessageDialog(text, topic);
+}
+
+void StatusView::CloseNotices(const std::string& topic, const std::string& why) { CloseBoxesAbout(topic, why); }
+
 void StatusView::SetLastCheck(const std::string& text) {
   lastCheck_ = text;
   ShowLastCheck();
@@ -36,16 +45,26 @@ void StatusView::StopTimer() {
 }
 
 void StatusView::ClearWaitingList() {
+  // The last scan's list stays until this one has a line of its own (or ends without any): the
+  // window answers while the header query waits, and a list emptied for that long would say
+  // nothing is waiting.
+  clearDue_ = true;
+  lastAnswer_ = listDrawn_ = GetTickCount();
+}
+
+void StatusView::ClearNow() {
+  if (!clearDue_) return;
+  clearDue_ = false;
   // Not drawn line by line: a visible list box repaints its scroll bar with every line added,
   // which under Wine costs more than an order's statements and file together.
   HWND list = controls_.Get(kListBox1);
   listHadLines_ = SendMessageA(list, LB_GETCOUNT, 0, 0) > 0;
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
-  lastAnswer_ = listDrawn_ = GetTickCount();
 }
 
 void StatusView::EndWaitingList() {
+  ClearNow();
   // A log that failed during the scan (its disk filled) is said now, not a scan later.
   if (log_ && log_->Failing() != logFailingShown_) ShowLastCheck();
   HWND list = controls_.Get(kListBox1);
@@ -55,6 +74,7 @@ void StatusView::EndWaitingList() {
 }
 
 void StatusView::BetweenOrders() {
+  if (clearDue_) return;  // the last scan's list, drawn as it is
   const DWORD now = GetTickCount();
   if (now - lastAnswer_ < kAnswerEveryMs) return;
   lastAnswer_ = now;
@@ -67,11 +87,14 @@ void StatusView::BetweenOrders() {
     SendMessageA(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
   }
-  DispatchWaitingMessages();
-  if (drawList) SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  if (drawList) {
+    UpdateWindow(list);
+    SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  }
 }
 
 void StatusView::AddWaitingLine(const std::string& line) {
+  ClearNow();
   SendMessageA(controls_.Get(kListBox1), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }
 

@@ -10,6 +10,7 @@
 #include "ui/main_bag_controls.h"
 #include "ui/window.h"
 #include "win32/console_win32.h"
+#include "win32/running_mark_win32.h"
 
 // Before the last check, in red, while the daily log cannot be written.
 inline const std::string kLogFailingNote = "日誌無法寫入!  ";
@@ -50,6 +51,11 @@ class StatusView : public BridgeView {
   bool ConnectForStart(std::string& why) override { return connectForStart_(why); }
   void ShowMessage(const std::string& text) override;
   bool ErrorBoxOpen() const override;
+  void ShowNotice(const std::string& topic, const std::string& text, bool error) override;
+  void CloseNotices(const std::string& topic, const std::string& why) override;
+  void RememberRunning(bool running) override { runningMark_.Set(running); }
+  // Where the mark of a bridge left Running is kept (see RunningMark).
+  RunningMark& Mark() { return runningMark_; }
   void SetStatusCaption(const std::string& text) override { controls_.SetText(kLabel5, text); }
   void SetStartButtonCaption(const std::string& text) override { controls_.SetText(kSpeedButton3, text); }
   void SetTrayStatusCaption(const std::string& text) override { trayStatusCaption_ = text; }
@@ -70,6 +76,8 @@ class StatusView : public BridgeView {
  private:
   // The last-check line, red with a note before it while the log cannot be written.
   void ShowLastCheck();
+  // Empties the list for the scan under way, once it has something to show.
+  void ClearNow();
 
   static constexpr UINT_PTR kTimer1Id = 1;
   // How often a scan lets the window answer, and how often it draws the list so far (a few
@@ -93,5 +101,7 @@ class StatusView : public BridgeView {
   DWORD lastAnswer_ = 0;
   DWORD listDrawn_ = 0;
   bool listHadLines_ = false;
+  bool clearDue_ = false;
   std::string trayStatusCaption_ = kTrayStatusAtStart;
+  RunningMark runningMark_;
 };

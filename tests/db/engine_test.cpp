@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "base/error.h"
 #include "backends.h"
@@ -300,6 +302,57 @@ TEST_F(PostgresTest, ServerStoppedWhileConnectedThenBack) {
   db.SetConnected(false);
   q.OpenResult("Select 1 as one");
   EXPECT_EQ(q.ColumnText("ONE"), "1");
+}
+
+// The program ends while a statement waits on the server (a trigger's slow work): the statement
+// is cancelled from another thread, fails as a wait, its transaction is rolled back, and no
+// statement runs after it. In a process of its own, as ending is for good.
+TEST_F(PostgresTest, EndingCancelsTheStatementUnderWayAndRunsNoOther) {
+  {
+    Database db;
+    kPostgres.configure(db, "quillmar");
+    Query(db).RunStatement("DROP TABLE IF EXISTS Ended");
+    Query(db).RunStatement("CREATE TABLE Ended (n integer)");
+  }
+  EXPECT_EXIT(
+      {
+        Database db;
+        kPostgres.configure(db, "quillmar");
+        Query(db).OpenResult("Select 1 as one");  // connected before the clock starts
+        FailureKind kind = FailureKind::kRefused;
+        std::string message;
+        const auto started = std::chrono::steady_clock::now();
+        std::thread worker([&] {
+          try {
+            Transaction transaction(db);
+            Query(db).RunStatement("INSERT INTO Ended VALUES (1)");
+            Query(db).RunStatement("SELECT pg_sleep(60)");
+            transaction.Commit();
+          } catch (const Error& error) {
+            kind = db.LastFailure();
+            message = error.what();
+          }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EndStatements();
+        worker.join();
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "cancelled after %.1f s: %s\n", waited, message.c_str());
+        bool refused = false;
+        try {
+          Query(db).OpenResult("Select 1 as one");
+        } catch (const Error&) {
+          refused = db.LastFailure() == FailureKind::kBusy;
+        }
+        // A fault detector, not a benchmark: the sleep is a minute.
+        std::exit(kind == FailureKind::kBusy && !message.empty() && waited < 30 && refused ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "cancelled after");
+  Database db;
+  kPostgres.configure(db, "quillmar");
+  Query rows(db);
+  rows.OpenResult("Select count(*) AS n from Ended");
+  EXPECT_EQ(rows.ColumnText("N"), "0") << "the cancelled transaction was not rolled back";
 }
 
 }  // namespace

@@ -230,6 +230,45 @@ class PostgresHospital(Hospital):
             holder.stdin.close()
             holder.wait(10)
 
+    @contextlib.contextmanager
+    def slow_markings(self, seconds, condition="OLD.KIND = 'H'"):
+        """Every UPDATE of a row for which `condition` holds takes `seconds` longer, waiting on
+        nothing: a hospital's trigger that does its own slow work."""
+        self.run("CREATE OR REPLACE FUNCTION slow_marking() RETURNS trigger AS $$ BEGIN IF %s THEN "
+                 "PERFORM pg_sleep(%s); END IF; RETURN NEW; END $$ LANGUAGE plpgsql" % (condition, seconds))
+        self.run("CREATE TRIGGER slow_marking BEFORE UPDATE ON MedicineBAG2 FOR EACH ROW EXECUTE FUNCTION slow_marking()")
+        try:
+            yield
+        finally:
+            self.run("DROP TRIGGER slow_marking ON MedicineBAG2")
+
+    @contextlib.contextmanager
+    def slow_header_reads(self):
+        """MedicineBAG2 becomes a view of its rows whose header query (the one that asks for
+        kind='H') does not answer before the moment slow_reads_until() sets: a read over a busy
+        network or of a big table without its index, holding no lock. Markings go through the
+        view at once."""
+        self.run("ALTER TABLE MedicineBAG2 RENAME TO medicinebag2_rows")
+        self.run("CREATE TABLE slow_reads (until timestamptz)")
+        self.run("INSERT INTO slow_reads VALUES (now())")
+        self.run("CREATE FUNCTION slow_read() RETURNS boolean AS $$ DECLARE wait float; BEGIN "
+                 "IF position($q$kind='H'$q$ in current_query()) > 0 THEN "
+                 "SELECT extract(epoch FROM until - clock_timestamp()) INTO wait FROM slow_reads; "
+                 "IF wait > 0 THEN PERFORM pg_sleep(wait); END IF; END IF; RETURN true; END $$ "
+                 "LANGUAGE plpgsql VOLATILE")
+        self.run("CREATE VIEW MedicineBAG2 AS SELECT * FROM medicinebag2_rows WHERE (SELECT slow_read())")
+        try:
+            yield
+        finally:
+            self.run("DROP VIEW MedicineBAG2")
+            self.run("DROP FUNCTION slow_read()")
+            self.run("DROP TABLE slow_reads")
+            self.run("ALTER TABLE medicinebag2_rows RENAME TO MedicineBAG2")
+
+    def slow_reads_until(self, seconds):
+        """Header queries from now on wait until `seconds` from now (inside slow_header_reads)."""
+        self.run("UPDATE slow_reads SET until = clock_timestamp() + interval '%s seconds'" % seconds)
+
     def query(self, sql):
         out = self._psql(sql.encode() + b";\n")
         return out.rstrip(b"\n") if out else None

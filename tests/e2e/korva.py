@@ -258,6 +258,39 @@ class Program:
             sys.stderr.write("\n== %s, last %d lines\n%s\n" % (os.path.join(folder, name), len(tail), "\n".join(tail)))
 
 
+class Unanswered:
+    """The driver sends the main window WM_NULL every 100 ms from a process of its own, until
+    the block ends; `longest` is the longest it waited for an answer (ms), `answers` how many."""
+
+    def __init__(self, work):
+        self.stop = os.path.join(work, "stop-probe")
+        self.longest = None
+        self.answers = 0
+
+    def __enter__(self):
+        self._out = tempfile.TemporaryFile()
+        self._proc = subprocess.Popen(["wine", DRIVER, "responsive", windows_path(self.stop), "900000"],
+                                      stdout=self._out, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 30
+        while b"probing" not in self._read() and time.time() < deadline:
+            time.sleep(0.1)
+        return self
+
+    def _read(self):
+        self._out.seek(0)
+        return self._out.read()
+
+    def __exit__(self, *exc):
+        open(self.stop, "w").close()
+        self._proc.wait(60)
+        os.remove(self.stop)
+        for word in self._read().split():
+            if word.startswith(b"longest="):
+                self.longest = int(word.split(b"=")[1])
+            if word.startswith(b"answers="):
+                self.answers = int(word.split(b"=")[1])
+
+
 class ProgramTestCase(unittest.TestCase):
     """Skips, with the reason, when the display and Wine prefix of scripts/test are missing."""
 

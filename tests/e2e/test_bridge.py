@@ -199,19 +199,32 @@ class SqliteBridgeTest(Cases, BridgeTestCase):
     Hospital = SqliteHospital
     LINE_FAMILY = ("3", "KORVAvsVITAL.exe", "DNO")
 
-    def test_missing_export_folder_changes_nothing(self):
+    def test_a_missing_export_folder_is_waited_for(self):
+        """A share not yet connected when 啟用 is pressed: one box, the caption says why nothing
+        runs, and the start goes on by itself once the folder is there."""
         program = self.install("KORVAvsJVM.exe")
         missing = os.path.join(self.work, "not-there")
-        program.write_settings("[KORVAvsJVM]\nKORVASQL=HOSPITAL\nexportDIR=%s\n" % windows_path(missing))
+        program.write_settings("[KORVAvsJVM]\nKORVASQL=HOSPITAL\nKORVAKIND=tavoDSN\nexportDIR=%s\n"
+                               % windows_path(missing))
         program.start(env=self.hospital.env())
         program.click("SpeedButton3")
         box = program.message_box()
-        self.assertEqual(box["text"], big5("指定輸出位置(交換資料檔案夾)不存在!!!!\r\n") + big5(windows_path(missing)))
+        self.assertEqual(box["text"], big5("指定輸出位置(交換資料檔案夾)不存在!!!!\r\n") + big5(windows_path(missing)) +
+                         big5("\r\n\r\n本程式每5秒找一次, 資料夾出現(例如網路磁碟連上)後自動啟用; 按「停滯」則不再等待"))
         self.assertEqual(box["icon"], b"none")
-        program.answer()
         controls = program.dump()
-        self.assertEqual(controls["Label5"].text, big5("斷線狀態"))
-        self.assertEqual(controls["SpeedButton3"].text, big5("啟用"))
+        self.assertEqual(controls["Label5"].text, big5("等待輸出位置"))
+        self.assertEqual(controls["SpeedButton3"].text, big5("停滯"))
+        self.insert_order(1, "N", "A1", JVM_HEADER, DETAILS)
+        os.mkdir(missing)
+        self.wait_for(lambda: program.text("Label5") == big5("執行狀態 機台:1"), "Running once the folder is there",
+                      3 * TICK)
+        self.assertEqual(Driver.run("boxes").stdout.strip(), b"0")
+        self.export = missing
+        self.wait_for(lambda: self.files("A1"), "the order's file", 4 * TICK)
+        log = program.log_text()
+        self.assertIn(big5("輸出位置已出現: " + windows_path(missing)), log)
+        self.assertIn(big5("訊息視窗自動關閉: 輸出位置已出現"), log)
 
     def test_a_file_that_cannot_be_written_is_shown_once_and_retried(self):
         program = self.start_running()
@@ -231,8 +244,10 @@ class SqliteBridgeTest(Cases, BridgeTestCase):
         self.assertEqual(program.text("Label5"), big5("無法輸出檔案"))  # not Running while nothing goes out
 
         os.rename(self.export + ".away", self.export)
-        program.answer()
-        self.wait_for(lambda: self.hospital.st(1) == b"2", "the order")
+        # The next scan writes it, and the box, no longer true, closes itself.
+        self.wait_for(lambda: self.hospital.st(1) == b"2", "the order", 3 * TICK)
+        self.wait_for(lambda: Driver.run("boxes").stdout.strip() == b"0", "the box to close itself")
+        self.assertIn(big5("錯誤視窗自動關閉: 交換檔又能寫入"), program.log_text())
         self.assertEqual([self.read(f) for f in self.files("A1")], [golden("jvm_with_details.txt")])
         self.wait_for(lambda: program.text("Label5") == big5("執行狀態 機台:1"), "Running again")
 
@@ -260,8 +275,8 @@ class SqliteBridgeTest(Cases, BridgeTestCase):
         # Room again: the order is written whole, once.
         subprocess.run(["umount", small], check=True)
         os.mkdir(self.export)
-        program.answer()
-        self.wait_for(lambda: self.hospital.st(1) == b"2", "the order")
+        self.wait_for(lambda: self.hospital.st(1) == b"2", "the order", 3 * TICK)
+        self.wait_for(lambda: Driver.run("boxes").stdout.strip() == b"0", "the box to close itself")
         files = self.files("A1")
         self.assertEqual(len(files), 1)
         self.assertTrue(self.read(files[0]).endswith(details[-1].encode() + b"|JVMEND|"))
@@ -335,9 +350,9 @@ class PostgresBridgeTest(Cases, BridgeTestCase):
         self.assertEqual(program.text("Label5"), big5("執行狀態 機台:1"))
         self.assertEqual(len(self.files("A1")), 1)
         self.assertEqual(len(self.files("A2")), 1)
-        self.assertEqual(Driver.run("boxes").stdout.strip(), b"1")
-        program.answer()
-        self.assertTrue(program.no_message_box())
+        # What the box said is over: it closed itself, and the log says why.
+        self.assertEqual(Driver.run("boxes").stdout.strip(), b"0")
+        self.assertIn(big5("錯誤視窗自動關閉: 已重新連線"), program.log_text())
 
 
 if __name__ == "__main__":

@@ -45,9 +45,15 @@ def expected_file(order):
 class FaultTest(test_bridge.BridgeTestCase):
     Hospital = PostgresHospital
 
-    def restart(self, program):
+    def restart(self, program, killed=True):
+        """Started again after a kill while Running: it runs again by itself, nobody pressing
+        anything, and says so. After staff closed it, they press 啟用."""
         program.start(env=self.hospital.env())
-        program.click("SpeedButton3")
+        if not killed:
+            program.click("SpeedButton3")
+        self.wait_for(lambda: program.text("Label5") == big5("執行狀態 機台:1"), "Running again", 30)
+        if killed:
+            self.assertIn(big5("自動恢復執行"), program.log_text())
 
     def assert_each_order_once(self, orders):
         names = sorted(os.listdir(self.export))
@@ -161,7 +167,7 @@ class FaultTest(test_bridge.BridgeTestCase):
         self.assertRegex(box["text"], re.escape(big5("交換檔無法寫入 %s (訂單 DNO=F" % windows_path(self.export)))
                          + rb"\d{5} SN=\d+\): .*\r\n" + re.escape(big5("資料夾不存在或網路磁碟未連上")))
         os.rename(away, self.export)
-        program.answer()
+        # Files go out again, and the box, no longer true, closes itself.
         self.wait_for(lambda: self.hospital.pending() == 0, "every order", 60)
         self.assertEqual(sorted(n.split("_")[0] for n in os.listdir(self.export)),
                          ["F%05d" % o for o in range(order + 1)])
@@ -246,7 +252,7 @@ class FaultTest(test_bridge.BridgeTestCase):
             self.assertEqual(program.message_box(30000)["icon"], b"stop")  # the marking refused
             program.stop()
             self.assertEqual(len(os.listdir(self.export)), 1)
-            self.restart(program)
+            self.restart(program, killed=False)
         self.assertEqual(program.message_box(30000)["icon"], b"stop")
         self.hospital.allow_updates()
         program.answer()

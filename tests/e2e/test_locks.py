@@ -157,7 +157,7 @@ class PostgresLockTest(LockTestCase):
         self.wait_for(lambda: self.hospital.pending() == 0, "every order", 30)
         self.assert_one_file_each(dnos)
         self.assertEqual(program.text("Label5"), RUNNING)
-        self.assertEqual(driver("boxes").strip(), b"1")  # the outage's box, still unanswered
+        self.assertEqual(driver("boxes").strip(), b"0")  # the outage's box, closed once reconnected
         log = program.log_text()
         for line in ("連線中斷: ", "自動重新連線開始", "重新連線失敗 (第1次): ", "已重新連線: 中斷 ",
                      "狀態 執行 機台=1"):

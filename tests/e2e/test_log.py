@@ -201,8 +201,9 @@ class NightTest(test_bridge.BridgeTestCase):
         finally:
             self.hospital.start_server()
         self.wait_for(lambda: program.text("Label5") == big5("執行狀態 機台:1"), "Running again", 75)
-        self.assertIn(big5("本程式會自己重新連線"), program.message_box()["text"])
-        program.answer()
+        # Its box said what is over: it closed itself.
+        self.wait_for(lambda: big5("錯誤視窗自動關閉: 已重新連線") in program.log_text(), "the box closed")
+        self.assertTrue(program.no_message_box())
         # The export folder's disk full.
         self.fill_disk(os.path.join(small, "filler"))
         self.insert_order(40, "N", "F00040", "disk full", ["%d" % i * 2000 for i in range(6)])
@@ -212,8 +213,8 @@ class NightTest(test_bridge.BridgeTestCase):
                                            % windows_path(self.export)))
         self.wait_for(lambda: program.text("Label5") == big5("無法輸出檔案"), "the caption")
         os.remove(os.path.join(small, "filler"))
-        program.answer()
         self.wait_for(lambda: self.hospital.st(40) == b"2", "the order once there is room")
+        self.wait_for(lambda: big5("錯誤視窗自動關閉: 交換檔又能寫入") in program.log_text(), "the box closed")
         program.close()
         program.wait_exit()
 

@@ -180,8 +180,9 @@ class OneBagTest(test_bridge.BridgeTestCase):
         self.wait_tick()
         self.assertEqual(driver("boxes").strip(), b"1")
         filler.stop()
-        program.answer()
+        # Room again: the record is written, the orders go out, and the box closes itself.
         self.wait_for(lambda: self.hospital.pending() == 0, "the orders held back", 30)
+        self.wait_for(lambda: driver("boxes").strip() == b"0", "the box to close itself")
         self.hospital.copy(pending_rows(300, first=65))
         self.kill_at_random_moments(program, None, 365, 1, random.Random(int(os.environ.get("KORVA_SEED", "7"))))
         self.wait_for(lambda: self.hospital.pending() == 0, "every order", 60)

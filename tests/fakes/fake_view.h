@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,19 @@ class FakeView : public BridgeView {
   }
   void ShowMessage(const std::string& text) override { log.push_back("message " + text); }
   bool ErrorBoxOpen() const override { return errorBoxOpen; }
+  // A box that closes itself: logged as "notice <topic> <text>" ("error notice" with the stop
+  // icon) and open until closed, which is logged as "closed <topic>: <why>".
+  void ShowNotice(const std::string& topic, const std::string& text, bool error) override {
+    log.push_back(std::string(error ? "error notice " : "notice ") + topic + " " + text);
+    openNotices.push_back(topic);
+  }
+  void CloseNotices(const std::string& topic, const std::string& why) override {
+    const auto open = std::remove(openNotices.begin(), openNotices.end(), topic);
+    if (open == openNotices.end()) return;
+    openNotices.erase(open, openNotices.end());
+    log.push_back("closed " + topic + ": " + why);
+  }
+  void RememberRunning(bool running) override { runningMarked = running; }
 
   void SetStatusCaption(const std::string& text) override { statusCaption = text; }
   void SetStartButtonCaption(const std::string& text) override { buttonCaption = text; }
@@ -79,6 +93,8 @@ class FakeView : public BridgeView {
   bool connects = true;
   std::string startRefusal;  // why the console cannot run the bridge, when the test says so
   bool errorBoxOpen = false;
+  std::vector<std::string> openNotices;  // the topics of the boxes that close themselves, open now
+  bool runningMarked = false;            // the bridge is to run again after the program's end
 
   std::string statusCaption = "斷線狀態";
   std::string buttonCaption = "啟用";

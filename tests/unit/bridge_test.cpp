@@ -211,7 +211,8 @@ class BridgeTest : public testing::Test {
   FakeClaims claims;
   MemoryLogFolder logFolder;
   DailyLog dailyLog{logFolder, clock};
-  Bridge bridge{engine, files, clock, fileSystem, window, record, claims, dailyLog};
+  InPlaceBackground background;
+  Bridge bridge{engine, files, clock, fileSystem, window, record, claims, dailyLog, background};
 };
 
 TEST_F(BridgeTest, OnePressConnectsAndRuns) {
@@ -289,26 +290,124 @@ TEST_F(BridgeTest, TheConsoleIsKeptAwakeWhileRunningOnly) {
   // The connection lost while Running: staff chose Running, and the bridge comes back to it by
   // itself, so the console stays awake for that; stopped by the button, it may sleep.
   engine.openError = "gone";
-  EXPECT_THROW(bridge.Tick(), Error);  // the outage's box
+  bridge.Tick();
+  EXPECT_EQ(window.openNotices, std::vector<std::string>{kOutageTopic});  // the outage's box
   ASSERT_EQ(bridge.State(), OperatingState::kDisconnected);
   EXPECT_TRUE(window.awake);
   bridge.StartPause();
   EXPECT_FALSE(window.awake);
 }
 
-TEST_F(BridgeTest, AMissingExportFolderOnlySaysSoInEveryState) {
-  for (int pressesFirst : {0, 1, 2}) {  // Disconnected, Running, Paused
-    for (int i = 0; i < pressesFirst; ++i) bridge.StartPause();
-    const OperatingState before = bridge.State();
-    const std::string caption = window.statusCaption;
+// A start whose export folder is not there (a share not yet connected) waits for it: one box
+// that closes itself, the caption saying why, the folder looked for at every tick and nothing
+// else tried; once it is there the start goes on. Pressed again, the button ends the wait.
+TEST_F(BridgeTest, AStartWaitsForItsExportFolder) {
+  const std::string box = "notice folder 指定輸出位置(交換資料檔案夾)不存在!!!!\r\nc:\\mps\\ocsdata\r\n\r\n"
+                          "本程式每5秒找一次, 資料夾出現(例如網路磁碟連上)後自動啟用; 按「停滯」則不再等待";
+  const auto pressWhileMissing = [&] {
     SetExportFolderExists(false);
     log.clear();
     bridge.StartPause();
-    EXPECT_EQ(log, (std::vector<std::string>{"message 指定輸出位置(交換資料檔案夾)不存在!!!!\r\nc:\\mps\\ocsdata"}));
-    EXPECT_EQ(bridge.State(), before);
-    EXPECT_EQ(window.statusCaption, caption);
+    EXPECT_TRUE(Logged(box));
+    EXPECT_TRUE(window.timerRunning);
+    EXPECT_EQ(window.statusCaption, kFolderWaitCaption);
+    EXPECT_EQ(window.trayCaption, kFolderWaitCaption);
+    EXPECT_EQ(window.buttonCaption, "停滯");
+    log.clear();
+    bridge.Tick();  // still missing: nothing else tried
+    EXPECT_EQ(log, (std::vector<std::string>{"timer off", "timer on"}));
+  };
+  const auto folderComes = [&](std::vector<std::string> then) {
     SetExportFolderExists(true);
+    log.clear();
+    bridge.Tick();
+    std::vector<std::string> expected{"timer off", "timer on", "closed folder: 輸出位置已出現"};
+    expected.insert(expected.end(), then.begin(), then.end());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<long>(std::min(log.size(), expected.size()))),
+              expected);
+    EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+    EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
+    EXPECT_TRUE(window.runningMarked);
+    EXPECT_TRUE(window.openNotices.empty());
+  };
+  // Disconnected: the connect waits for the folder too.
+  pressWhileMissing();
+  EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
+  folderComes({"timer off", "connect"});  // no tick under the connect's box
+
+  // Pausing needs no folder; the start from Paused waits for it.
+  SetExportFolderExists(false);
+  bridge.StartPause();
+  EXPECT_EQ(bridge.State(), OperatingState::kPaused);
+  EXPECT_FALSE(window.runningMarked);
+  pressWhileMissing();
+  EXPECT_EQ(bridge.State(), OperatingState::kPaused);
+  folderComes({});
+
+  // Pressed again while it waits: it waits no more.
+  bridge.StartPause();
+  pressWhileMissing();
+  log.clear();
+  bridge.StartPause();
+  EXPECT_EQ(log, (std::vector<std::string>{"closed folder: 不再等待輸出位置"}));
+  EXPECT_EQ(window.statusCaption, "停滯狀態");
+  EXPECT_EQ(window.buttonCaption, "啟用");
+  SetExportFolderExists(true);
+  bridge.Tick();
+  EXPECT_EQ(bridge.State(), OperatingState::kPaused);
+}
+
+// Started after it ended while Running (a power cut, a reboot, a kill), with nobody there: it
+// connects as after an outage, with no box, tries again for as long as the database does not
+// answer, waits for an export folder that is not there yet, and runs.
+TEST_F(BridgeTest, AStartAfterAnEndWhileRunningRunsByItself) {
+  const std::string headers = "open " + HeaderQuery("N", "1");
+  engine.openError = "could not connect to server";
+  engine.connectionLost = true;
+  SetExportFolderExists(false);
+  bridge.Resume();
+  EXPECT_EQ(window.statusCaption, kFolderWaitCaption);
+  EXPECT_FALSE(Logged(headers));  // nothing tried before the folder is there
+  SetExportFolderExists(true);
+  log.clear();
+  bridge.Tick();
+  EXPECT_TRUE(Logged("closed folder: 輸出位置已出現"));
+  EXPECT_EQ(Count(headers), 1);  // the first try at once
+  EXPECT_TRUE(bridge.Reconnecting());
+  EXPECT_EQ(window.statusCaption.rfind(kReconnectingCaption, 0), 0u) << window.statusCaption;
+  EXPECT_TRUE(window.timerRunning);
+  EXPECT_TRUE(window.awake);
+  for (int second = 5; second <= 20; second += 5) {
+    clock.Advance(5);
+    bridge.Tick();
   }
+  EXPECT_TRUE(window.openNotices.empty());  // no outage's box: nobody is there for it
+  EXPECT_FALSE(Logged("connect"));            // nor the start button's connect, whose box would wait
+  engine.openError.clear();
+  AddPendingOrder("7", "A7");
+  for (int second = 25; second <= 60 && !Logged("file A7"); second += 5) {
+    clock.Advance(5);
+    bridge.Tick();
+  }
+  EXPECT_EQ(Count("file A7"), 1);
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
+  EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
+  EXPECT_TRUE(window.runningMarked);
+  const std::string text = logFolder.All();
+  for (const char* line : {"程式上次結束時在執行狀態 (停電、當機、重新開機或登出), 自動恢復執行",
+                           "輸出位置不存在, 找到後才啟用 (每5秒找一次): c:\\mps\\ocsdata (自動恢復執行)",
+                           "已連線 (自動恢復執行): ", "狀態 執行 機台=1 輸出位置=c:\\mps\\ocsdata (自動恢復執行)"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+
+  // A console that refuses to run the bridge does not run it by itself either.
+  MemoryRecordFile ownFile;
+  OrderRecord ownRecord{ownFile, fileSystem, files};
+  Bridge own(engine, files, clock, fileSystem, window, ownRecord, claims, dailyLog, background);
+  window.startRefusal = "the program's folder cannot be written";
+  log.clear();
+  own.Resume();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(own.State(), OperatingState::kDisconnected);
 }
 
 TEST_F(BridgeTest, ATickStopsTheTimerForItsScan) {
@@ -412,7 +511,7 @@ TEST_F(BridgeTest, AnOrderNoLongerPendingWhenTakenGetsNoBag) {
     SCOPED_TRACE(c.what);
     MemoryRecordFile ownFile;
     OrderRecord ownRecord{ownFile, fileSystem, files};
-    Bridge own(engine, files, clock, fileSystem, window, ownRecord, claims, dailyLog);
+    Bridge own(engine, files, clock, fileSystem, window, ownRecord, claims, dailyLog, background);
     own.SetDetailSettling(DetailSettling(0, 0));
     engine.results.clear();
     engine.details.clear();
@@ -458,7 +557,8 @@ TEST_F(BridgeTest, AFolderThatDoesNotAnswerHoldsOnlyItsOwnOrders) {
   files.failNext = true;  // order 2's file fails half written, and cannot be removed
   const std::string staged2 = StagingFileName(window.exportDir, "2");
   fileSystem.stuck.insert(staged2);
-  EXPECT_THROW(bridge.Tick(), Error);
+  bridge.Tick();
+  EXPECT_EQ(window.openNotices, std::vector<std::string>{kFilesTopic});  // the file fault's box
   ASSERT_TRUE(record.Written("1"));
   ASSERT_FALSE(record.Written("2"));
 
@@ -608,28 +708,30 @@ TEST_F(BridgeTest, AFailedReconnectWhilePausedIsShownWithTheTimerStoppedAndRetri
   EXPECT_EQ(Count("run " + MarkHeaderHandled("7")), 1u);
 }
 
-TEST_F(BridgeTest, AFailedHeaderQueryWhilePausedWithTheFolderGoneSaysDisconnectedWithoutReconnecting) {
+// Paused, the scan fails and the start it tries finds the export folder gone: Disconnected, no
+// reconnecting, the start waiting for the folder; once it is back the start connects.
+TEST_F(BridgeTest, AFailedHeaderQueryWhilePausedWithTheFolderGoneWaitsForTheFolderWithoutReconnecting) {
   ToRunning();
   bridge.StartPause();
   log.clear();
   engine.openError = "gone";
   SetExportFolderExists(false);
   bridge.Tick();
-  EXPECT_EQ(log, (std::vector<std::string>{"timer off", "open " + HeaderQuery("N", "1"),
-                                           "message 指定輸出位置(交換資料檔案夾)不存在!!!!\r\nc:\\mps\\ocsdata",
-                                           "timer on"}));
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1], "open " + HeaderQuery("N", "1"));
+  EXPECT_EQ(log[3].rfind("notice folder 指定輸出位置(交換資料檔案夾)不存在!!!!", 0), 0u) << log[3];
   EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
-  EXPECT_EQ(window.statusCaption, "斷線狀態");
-  EXPECT_EQ(window.buttonCaption, "啟用");
+  EXPECT_FALSE(bridge.Reconnecting());
+  EXPECT_EQ(window.statusCaption, kFolderWaitCaption);
 
-  // Back again with orders: listed, left pending, no file.
   engine.openError.clear();
   AddPendingOrder("7", "A7");
-  log.clear();
   bridge.Tick();
-  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥"}));
-  EXPECT_FALSE(Logged("file A7"));
-  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("7")));
+  EXPECT_FALSE(Logged("connect"));  // the folder is still gone
+  SetExportFolderExists(true);
+  bridge.Tick();
+  EXPECT_TRUE(Logged("connect"));
+  EXPECT_EQ(bridge.State(), OperatingState::kRunning);
 }
 
 // A wait for a lock another program holds is cut short by the database and is neither a refusal
@@ -645,19 +747,22 @@ TEST_F(BridgeTest, ATableLockedForMinutesIsToldOnce) {
   engine.openError = "Lock request time out period exceeded.";
   std::vector<int> boxesAt;  // seconds since the lock began
   for (int seconds = 0; seconds <= 300; seconds += 5) {
-    try {
-      bridge.Tick();
-    } catch (const Error& error) {
-      boxesAt.push_back(seconds);
-      EXPECT_NE(std::string(error.what()).find("READ_COMMITTED_SNAPSHOT"), std::string::npos);
-    }
+    log.clear();
+    bridge.Tick();
+    for (const std::string& entry : log)
+      if (entry.rfind("error notice locked ", 0) == 0) {
+        boxesAt.push_back(seconds);
+        EXPECT_NE(entry.find("READ_COMMITTED_SNAPSHOT"), std::string::npos);
+      }
     EXPECT_EQ(window.statusCaption, seconds < 180 ? "執行狀態 機台:1" : kTableLockedCaption) << seconds;
     clock.Advance(5);
   }
   EXPECT_EQ(boxesAt, std::vector<int>{180});
   EXPECT_EQ(window.trayCaption, kTableLockedCaption);
   engine.openError.clear();
+  log.clear();
   EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_TRUE(Logged("closed locked: 資料表已不再被鎖定"));
   EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
   EXPECT_EQ(window.trayCaption, "執行狀態 機台:1");
   EXPECT_EQ(bridge.State(), OperatingState::kRunning);
@@ -728,12 +833,8 @@ TEST_F(BridgeTest, ALostConnectionWhileRunningComesBackByItself) {
   const std::string lost = "server closed the connection unexpectedly";
   engine.openError = lost;
   engine.connectionLost = true;
-  try {
-    bridge.Tick();
-    FAIL() << "one box tells of the outage";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.what(), kOutageBoxText + lost);
-  }
+  bridge.Tick();
+  EXPECT_TRUE(Logged("error notice outage " + std::string(kOutageBoxText) + lost));  // one box tells of it
   EXPECT_EQ(Count(headers), 2);  // the scan's, and a try at once
   EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
   EXPECT_TRUE(bridge.Reconnecting());
@@ -769,6 +870,8 @@ TEST_F(BridgeTest, ALostConnectionWhileRunningComesBackByItself) {
   EXPECT_FALSE(bridge.Reconnecting());
   EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
   EXPECT_TRUE(Logged("run " + MarkHeaderHandled("7")));
+  EXPECT_TRUE(Logged("closed outage: 已重新連線"));  // its box says what is over
+  EXPECT_TRUE(window.openNotices.empty());
 
   const std::string text = logFolder.All();
   for (const std::string& line :
@@ -793,7 +896,8 @@ TEST_F(BridgeTest, ARefusedLoginStopsTheTriesUntilTheStartButton) {
   ToRunning();
   engine.openError = "gone";
   engine.connectionLost = true;
-  EXPECT_THROW(bridge.Tick(), Error);  // the outage's box
+  bridge.Tick();
+  EXPECT_EQ(window.openNotices, std::vector<std::string>{kOutageTopic});
   ASSERT_TRUE(bridge.Reconnecting());
   engine.openError = "FATAL:  password authentication failed for user \"turkey\"";
   engine.loginRefused = true;
@@ -812,6 +916,7 @@ TEST_F(BridgeTest, ARefusedLoginStopsTheTriesUntilTheStartButton) {
   EXPECT_FALSE(window.awake);
   EXPECT_EQ(window.statusCaption, kLoginRefusedCaption);
   EXPECT_EQ(window.buttonCaption, "啟用");
+  EXPECT_TRUE(window.openNotices.empty());  // the outage's box gives way to the login's
   EXPECT_NE(logFolder.All().find("資料庫拒絕登入, 不再自動重新連線: FATAL:  password authentication failed"),
             std::string::npos);
   // A tick queued before the timer stopped tries nothing, and shows no second box.
@@ -833,18 +938,22 @@ TEST_F(BridgeTest, ThePauseButtonStopsTheReconnecting) {
   engine.openError = "gone";
   engine.connectionLost = true;
   EXPECT_NO_THROW(bridge.Tick());
+  EXPECT_TRUE(window.openNotices.empty());
   window.errorBoxOpen = false;
   clock.Advance(5);
-  EXPECT_THROW(bridge.Tick(), Error);
+  bridge.Tick();
+  EXPECT_EQ(window.openNotices, std::vector<std::string>{kOutageTopic});
   clock.Advance(5);
-  EXPECT_NO_THROW(bridge.Tick());
+  bridge.Tick();
+  EXPECT_EQ(window.openNotices, std::vector<std::string>{kOutageTopic});  // once only
   ASSERT_TRUE(bridge.Reconnecting());
 
   log.clear();
   bridge.StartPause();
   EXPECT_FALSE(bridge.Reconnecting());
   EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
-  EXPECT_EQ(log, (std::vector<std::string>{"timer off"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"closed outage: 停止自動重新連線", "timer off"}));
+  EXPECT_FALSE(window.runningMarked);
   EXPECT_FALSE(window.timerRunning);
   EXPECT_FALSE(window.awake);
   EXPECT_EQ(window.statusCaption, "斷線狀態");
@@ -1112,7 +1221,7 @@ TEST_F(BridgeTest, AScanKeepsTheSettingsItStartedWith) {
       engine.results[HeaderQuery(c.family, "1")].push_back({{"SN", sn}, {"DNO", dno}, {"DATA1", "x"}});
       AddDetail(sn, dno);
     }
-    Bridge own(engine, files, clock, fileSystem, window, record, claims, dailyLog);
+    Bridge own(engine, files, clock, fileSystem, window, record, claims, dailyLog, background);
     own.SetDetailSettling(DetailSettling(0, 0));
     own.StartPause();
     ASSERT_EQ(own.State(), OperatingState::kRunning);
@@ -1230,14 +1339,16 @@ TEST_F(BridgeTest, AFileThatCannotBeWrittenIsNamedWithItsOrderAndWhatToDo) {
   ToRunning();
   AddPendingOrder("7", "A7");
   files.failNext = true;  // the disk is full
-  try {
-    bridge.Tick();
-    FAIL() << "a file not written is an error box";
-  } catch (const Error& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "交換檔無法寫入 c:\\mps\\ocsdata (訂單 DNO=A7 SN=7): I/O error 112\r\n"
-              "磁碟已滿: 請清出此磁碟的空間 (刪除不要的檔案), 之後本程式自動補做");
-  }
+  log.clear();
+  bridge.Tick();
+  EXPECT_TRUE(Logged("error notice files 交換檔無法寫入 c:\\mps\\ocsdata (訂單 DNO=A7 SN=7): I/O error 112\r\n"
+                     "磁碟已滿: 請清出此磁碟的空間 (刪除不要的檔案), 之後本程式自動補做"));
+  EXPECT_EQ(window.statusCaption, kNoFilesCaption);
+  // The next scan writes it: the box says what is no longer so, and closes.
+  bridge.Tick();
+  EXPECT_EQ(Count("file A7"), 1);
+  EXPECT_TRUE(Logged("closed files: 交換檔又能寫入"));
+  EXPECT_TRUE(window.openNotices.empty());
   struct Case {
     const char* error;
     bool folderExists;
