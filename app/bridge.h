@@ -190,6 +190,12 @@ class Bridge : private ScanView {
     StopScan();
     engine_.EndStatements();
   }
+  // The session ends (a log-off, a shutdown): as EndNow, but a later tick may still run, should
+  // the program outlive the session's end.
+  void StopForSessionEnd() {
+    StopScan();
+    engine_.CancelStatement();
+  }
   void RecordScanStagesIn(const std::string& path) { scanner_.RecordStagesIn(path); }
   void SetDetailSettling(const DetailSettling& settling) { scanner_.SetDetailSettling(settling); }
 

@@ -16,6 +16,7 @@ class OdbcOrderEngine : public OrderEngine {
   std::string ConnectionNote() const override { return database_.TextNote(); }
   bool LoginRefused() const override { return database_.LastFailure() == FailureKind::kLoginRefused; }
   void DropConnection() override { database_.SetConnected(false); }
+  void CancelStatement() override { CancelStatementInFlight(); }
   void EndStatements() override { ::EndStatements(); }
 
  private:

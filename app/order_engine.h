@@ -52,7 +52,8 @@ class OrderEngine {
   virtual std::string ConnectionNote() const = 0;
   // Closes the connection, so that the next query connects afresh.
   virtual void DropConnection() = 0;
-  // The program ends: the statement running now (on whichever thread) is cancelled, failing as
-  // a wait does, and every later one fails so before it is sent.
+  // The statement running now (on whichever thread) is cancelled, failing as a wait does.
+  virtual void CancelStatement() {}
+  // The program ends: as CancelStatement, and every later statement fails so before it is sent.
   virtual void EndStatements() {}
 };

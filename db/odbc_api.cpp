@@ -41,11 +41,18 @@ StatementInFlight::~StatementInFlight() {
   inFlight = SQL_NULL_HANDLE;
 }
 
-void EndStatements() {
+void CancelStatementInFlight() {
   std::lock_guard<std::mutex> lock(inFlightLock);
-  statementsEnded = true;
   // The driver makes the running call return with HY008 (psqlODBC: 57014), on its own thread.
   if (inFlight != SQL_NULL_HANDLE) SQLCancel(inFlight);
+}
+
+void EndStatements() {
+  {
+    std::lock_guard<std::mutex> lock(inFlightLock);
+    statementsEnded = true;
+  }
+  CancelStatementInFlight();
 }
 
 Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {

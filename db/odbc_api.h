@@ -47,9 +47,10 @@ class StatementInFlight {
   StatementInFlight& operator=(const StatementInFlight&) = delete;
 };
 
-// The program ends: the statement running now, if any, is cancelled (from whichever thread
-// calls this; its own thread sees it fail and rolls its transaction back), and no statement
-// runs after it.
+// The statement running now, if any, is cancelled (from whichever thread calls this; its own
+// thread sees it fail, as a wait, and rolls its transaction back).
+void CancelStatementInFlight();
+// The program ends: the statement running now is cancelled, and no statement runs after it.
 void EndStatements();
 
 // Throws DiagnosticError unless `rc` is a success.

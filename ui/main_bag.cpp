@@ -20,6 +20,10 @@ constexpr const char* kVersionLine = "Ornel資訊 (Build 2022.01.21)";
 // Posted once the window is up when the bridge was left Running: see Bridge::Resume.
 constexpr UINT kResumeMessage = WM_APP + 20;
 
+// How long a close lets the order at hand finish before its statement is cancelled.
+constexpr UINT_PTR kCloseGraceTimer = 2;
+constexpr UINT kCloseGraceMs = 3000;
+
 // How long a log-off waits for a cancelled statement's rollback.
 constexpr DWORD kEndSessionWaitMs = 5000;
 
@@ -112,6 +116,13 @@ LRESULT MainBag::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_TIMER:
       if (status_.IsTick(wParam)) Timer1Timer();
+      if (wParam == kCloseGraceTimer) {
+        KillTimer(Handle(), kCloseGraceTimer);
+        if (core_.Operation().Scanning()) {
+          core_.Log().Write("結束: 取消進行中的資料庫指令");
+          core_.Operation().EndNow();
+        }
+      }
       return 0;
     case WM_DRAWITEM: {
       const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
@@ -138,11 +149,15 @@ LRESULT MainBag::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return controls_.Colours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_CLOSE:
       if (core_.Operation().Scanning()) {
-        // Asked during the bridge's work: the scan ends after the order at hand, a statement
-        // still running is cancelled and rolled back, and the window closes once the work has
-        // returned (see CloseAfterWork).
-        if (!std::exchange(closeAfterScan_, true)) core_.Log().Write("結束: 等待進行中的工作結束");
-        core_.Operation().EndNow();
+        // Asked during the bridge's work: the scan ends after the order at hand, and the window
+        // closes once the work has returned (see CloseAfterWork). A statement still running
+        // after a moment's grace (held by a trigger, a lock, a network) is cancelled and rolled
+        // back rather than waited for.
+        if (!std::exchange(closeAfterScan_, true)) {
+          core_.Log().Write("結束: 等待進行中的工作結束");
+          SetTimer(Handle(), kCloseGraceTimer, kCloseGraceMs, nullptr);
+        }
+        core_.Operation().StopScan();
         return 0;
       }
       FormCloseQuery(true);
@@ -159,7 +174,7 @@ LRESULT MainBag::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // still running is cancelled and rolled back before the end comes (a few seconds at most,
       // of the time Windows gives).
       if (wParam) {
-        core_.Operation().EndNow();
+        core_.Operation().StopForSessionEnd();
         if (!platform_.worker.WaitForWork(kEndSessionWaitMs)) core_.Log().Write("登出: 工作未在時限內結束");
         core_.Log().Flush();
       }
