@@ -21,13 +21,13 @@ void Bridge::StartPause(const std::string& cause) {
     StopReconnecting(cause);
     return;
   }
+  loginRefused_ = false;  // staff mended the account, or want to see for themselves
   // Pausing needs no folder; starting waits for it, looking again at every tick.
   const std::string folder = view_.ExportDir();
   if (state_ != OperatingState::kRunning && !ExportFolderExists(folder)) {
     WaitForFolder(folder, cause, false);
     return;
   }
-  loginRefused_ = false;  // staff mended the account, or want to see for themselves
   switch (state_) {
     case OperatingState::kDisconnected:
       if (const std::string refusal = view_.StartRefusal(); !refusal.empty()) {
@@ -105,10 +105,18 @@ void Bridge::LookForFolder() {
     BeginResuming();
     return;
   }
-  // As the button would have started it, from the state it was left in: Disconnected, with no
-  // tick (the wait's ticks would otherwise scan, and fail, under the connect's box).
-  if (state_ != OperatingState::kPaused) view_.StopTimer();
-  SetCaption(state_ == OperatingState::kPaused ? "停滯狀態" : "斷線狀態");
+  // As the button would have started it, from the state it was left in (Disconnected with no
+  // tick: the wait's ticks would otherwise scan, and fail, under the connect's box), so that a
+  // start that fails leaves that state's words.
+  const bool paused = state_ == OperatingState::kPaused;
+  if (!paused) {
+    view_.StopTimer();
+    view_.KeepAwake(false);
+  }
+  const char* caption = paused ? "停滯狀態" : "斷線狀態";
+  SetCaption(caption);
+  view_.SetTrayStatusCaption(caption);
+  view_.SetStartButtonCaption("啟用");
   StartPause(cause + ", 輸出位置出現後");
 }
 
@@ -118,10 +126,8 @@ void Bridge::StopWaitingForFolder(const std::string& cause) {
   view_.CloseNotices(kExportFolderTopic, "不再等待輸出位置");
   view_.RememberRunning(false);
   const bool paused = state_ == OperatingState::kPaused;
-  if (!paused) {
-    view_.StopTimer();
-    view_.KeepAwake(false);
-  }
+  if (!paused) view_.StopTimer();
+  view_.KeepAwake(false);
   const char* caption = paused ? "停滯狀態" : "斷線狀態";
   SetCaption(caption);
   view_.SetTrayStatusCaption(caption);
@@ -236,6 +242,9 @@ void Bridge::Tick() {
   // After a refused login every try would count against the account: none until the button (a
   // tick already queued when the timer stopped included).
   if (Scanning() || loginRefused_) return;
+  // A new tick: what a stop or a cancel asked during earlier work was for is over.
+  holdScans_ = false;
+  cancelled_ = false;
   view_.StopTimer();
   if (folderWait_) {  // nothing is scanned until the start goes on
     view_.StartTimer();
@@ -295,6 +304,7 @@ void Bridge::ClearAll() {
     WhenNoScan([this] { ClearAll(); });
     return;
   }
+  holdScans_ = false;
   if (!ClaimMachine()) return;
   // A cleared order gets no bag, so each is named in the log, once the statement has worked. (A
   // header inserted in the moment between the two is cleared without a line of its own.) The
@@ -365,6 +375,11 @@ bool Bridge::ClaimMachine() {
 }
 
 std::string Bridge::ScanFamily() {
+  fileFault_ = false;
+  refusalTopic_.clear();
+  // A stop asked during the work before this scan (a reconnecting try, a clear-all's statement)
+  // is for what waits behind it: no scan begins now.
+  if (holdScans_) return "";
   ScanSettings settings;
   settings.family = view_.FamilyCode();
   if (settings.family.empty()) return "";  // a copy with no family has nothing to scan
@@ -375,8 +390,6 @@ std::string Bridge::ScanFamily() {
   settings.state = state_;
   Scanner::Outcome outcome;
   stopAsked_ = false;
-  fileFault_ = false;
-  refusalTopic_.clear();
   scanner_.ForgetStop();  // a stop asked before now was for work that has ended
   failedOrder_.reset();
   log_.ScanBegins();
@@ -499,7 +512,9 @@ bool Bridge::TryReconnect(const std::string& cause) {
       LoginRefused(error.what());
       return false;
     }
-    if (!engine_.Busy()) {  // a table busy with a lock answers too: the database is back
+    // A table busy with a lock answers too: the database is back. A try this program cancelled
+    // (it is ending) says nothing.
+    if (!engine_.Busy() || cancelled_) {
       ReconnectFailed(error.what());
       log_.Flush();
       return false;

@@ -155,8 +155,8 @@ class Bridge : private ScanView {
   void Tick();          // the poll timer
   // The program was started after it ended while Running (a power cut, a kill, a reboot, a
   // log-off): Running again by itself, as once reconnected after an outage, with no box for a
-  // connect that fails (it is tried again as after an outage) and none for an export folder not
-  // there yet (looked for at every tick).
+  // connect that fails (it is tried again as after an outage); an export folder not there yet is
+  // looked for at every tick, its box closing itself once the folder is there.
   void Resume();
   void ClearAll();      // the clear-all button
   void ShowControls();  // "改變狀態": the lower panel again
@@ -178,9 +178,11 @@ class Bridge : private ScanView {
   // a clear-all's do): done now, unless work is under way again.
   void RunWaitingActions() { RunDeferred(); }
   bool ActionsWaiting() const { return !deferred_.empty(); }
-  // A close or a log-off: the scan under way ends after the order at hand.
+  // A close or a log-off: the scan under way ends after the order at hand, and none begins
+  // before the next tick.
   void StopScan() {
     stopAsked_ = true;
+    if (Scanning()) holdScans_ = true;
     scanner_.StopAfterThisOrder();
   }
   // The program ends now: the scan under way stops, the statement it waits on is cancelled and
@@ -188,12 +190,14 @@ class Bridge : private ScanView {
   // a kill), and no statement runs after it.
   void EndNow() {
     StopScan();
+    cancelled_ = true;
     engine_.EndStatements();
   }
   // The session ends (a log-off, a shutdown): as EndNow, but a later tick may still run, should
   // the program outlive the session's end.
   void StopForSessionEnd() {
     StopScan();
+    cancelled_ = true;
     engine_.CancelStatement();
   }
   void RecordScanStagesIn(const std::string& path) { scanner_.RecordStagesIn(path); }
@@ -302,6 +306,8 @@ class Bridge : private ScanView {
   std::optional<std::string> folderWait_;
   bool folderWaitResumes_ = false;
   bool fileFault_ = false;     // the scan's error is the file or record it could not write
+  bool holdScans_ = false;     // a stop was asked during work: no scan until the next tick
+  bool cancelled_ = false;     // this program cancelled a statement: what failed says nothing
   std::string refusalTopic_;   // what the scan's box is about, when it closes itself
   // Since when every scan's header query has waited too long on a lock; its box shown once a
   // run (a table locked for minutes again and again is said once, then in the log).

@@ -23,6 +23,7 @@ constexpr UINT kResumeMessage = WM_APP + 20;
 // How long a close lets the order at hand finish before its statement is cancelled.
 constexpr UINT_PTR kCloseGraceTimer = 2;
 constexpr UINT kCloseGraceMs = 3000;
+constexpr UINT kRecancelMs = 1000;
 
 // How long a log-off waits for a cancelled statement's rollback.
 constexpr DWORD kEndSessionWaitMs = 5000;
@@ -117,10 +118,14 @@ LRESULT MainBag::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (status_.IsTick(wParam)) Timer1Timer();
       if (wParam == kCloseGraceTimer) {
-        KillTimer(Handle(), kCloseGraceTimer);
+        // Again every second for as long as the work goes on: a cancel that came just before
+        // its statement was sent cancels nothing.
         if (core_.Operation().Scanning()) {
-          core_.Log().Write("結束: 取消進行中的資料庫指令");
+          if (!std::exchange(cancelLogged_, true)) core_.Log().Write("結束: 取消進行中的資料庫指令");
           core_.Operation().EndNow();
+          SetTimer(Handle(), kCloseGraceTimer, kRecancelMs, nullptr);
+        } else {
+          KillTimer(Handle(), kCloseGraceTimer);
         }
       }
       return 0;
@@ -148,6 +153,10 @@ LRESULT MainBag::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORLISTBOX:
       return controls_.Colours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_CLOSE:
+      // Closed by staff: the next start waits for them, Running or not before, even should a
+      // shutdown or a kill overtake the close. (A log-off keeps the mark: the next start runs
+      // again by itself.)
+      status_.Mark().Close();
       if (core_.Operation().Scanning()) {
         // Asked during the bridge's work: the scan ends after the order at hand, and the window
         // closes once the work has returned (see CloseAfterWork). A statement still running
@@ -174,8 +183,13 @@ LRESULT MainBag::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // still running is cancelled and rolled back before the end comes (a few seconds at most,
       // of the time Windows gives).
       if (wParam) {
-        core_.Operation().StopForSessionEnd();
-        if (!platform_.worker.WaitForWork(kEndSessionWaitMs)) core_.Log().Write("登出: 工作未在時限內結束");
+        bool ended = false;
+        for (DWORD waited = 0; !ended && waited < kEndSessionWaitMs; waited += kRecancelMs / 2) {
+          core_.Operation().StopForSessionEnd();
+          ended = platform_.worker.WaitForWork(kRecancelMs / 2);
+        }
+        if (!ended) core_.Log().Write("登出: 工作未在時限內結束");
+        platform_.worker.DeliverNotices();  // the last orders' log lines, before the flush
         core_.Log().Flush();
       }
       return 0;
@@ -266,7 +280,9 @@ void MainBag::FormActivate() {
   if (firstActivation_) return;
   firstActivation_ = true;
   if (!controls_.Text(kEdit1).empty()) {
-    core_.UseConnection(settings_.Connection());
+    // A bridge that resumed while the window was minimised may be at work on the connection:
+    // it is set anew once that work is over.
+    core_.Operation().WhenNoScan([this] { core_.UseConnection(settings_.Connection()); });
     controls_.ShowPage(Page::kStatus);
   } else {
     controls_.ShowPage(Page::kHelp);
@@ -275,9 +291,6 @@ void MainBag::FormActivate() {
 }
 
 void MainBag::FormCloseQuery(bool personAsked) {
-  // Closed by staff: the next start waits for them, Running or not before. A log-off keeps the
-  // mark, and the next start runs again by itself.
-  if (personAsked) status_.RememberRunning(false);
   try {
     settings_.Save();
   } catch (const std::exception& error) {

@@ -78,6 +78,7 @@ class MainBag : public Window {
   std::string linkField_ = "DNO";
   bool firstActivation_ = false;
   bool closeAfterScan_ = false;
+  bool cancelLogged_ = false;  // the close's cancel of a running statement is in the log
   bool logClosed_ = false;
   SettingsLock lock_{controls_, platform_.clock};
   StatusView status_{*this, controls_, family_, linkField_,

@@ -10,12 +10,14 @@ bool RunningMark::Present() const {
 }
 
 void RunningMark::Set(bool running) {
-  if (path_.empty() || known_ == static_cast<int>(running)) return;
-  known_ = running;
+  if (path_.empty() || known_ == static_cast<int>(running) || (running && closed_)) return;
   if (!running) {
-    DeleteFileA(path_.c_str());
+    // Known gone only once it is: a virus scanner looking at the new mark may refuse the delete
+    // for a moment, and the next pause must try again.
+    if (DeleteFileA(path_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) known_ = 0;
     return;
   }
+  known_ = 1;
   UniqueFile file(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     known_ = -1;

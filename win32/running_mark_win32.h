@@ -13,8 +13,14 @@ class RunningMark {
   // that cannot be made or removed changes nothing else (the program's own folder is checked
   // at start, and a start with nobody there is only a convenience).
   void Set(bool running);
+  // Staff close the program: the mark goes, and nothing makes it again before the end.
+  void Close() {
+    Set(false);
+    closed_ = true;
+  }
 
  private:
+  bool closed_ = false;
   std::string path_;
   int known_ = -1;  // as last set: -1 not yet
 };

@@ -7,9 +7,7 @@
 
 namespace {
 
-constexpr const char* kNoticeWindowClass = "KORVAworkNotices";
-constexpr UINT kNoticesWaiting = WM_APP + 1;
-// How long one message's worth of notices may run before the window answers again.
+// How long one run of notices may take before the window answers again.
 constexpr DWORD kNoticesSliceMs = 30;
 
 void DispatchPlainly() {
@@ -32,7 +30,6 @@ WorkerThread::~WorkerThread() {
     SetEvent(start_.get());
     WaitForSingleObject(thread_.get(), INFINITE);
   }
-  if (noticeWindow_) DestroyWindow(noticeWindow_);
 }
 
 void WorkerThread::Start() {
@@ -40,15 +37,6 @@ void WorkerThread::Start() {
   start_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
   done_.reset(CreateEventA(nullptr, TRUE, TRUE, nullptr));
   if (!start_ || !done_) throw IoError(GetLastError());
-  WNDCLASSEXA wc{sizeof(wc)};
-  wc.lpfnWndProc = NoticeWindowProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = kNoticeWindowClass;
-  RegisterClassExA(&wc);  // already registered by an earlier worker: fine
-  noticeWindow_ = CreateWindowExA(0, kNoticeWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-  if (!noticeWindow_) throw IoError(GetLastError());
-  SetWindowLongPtrA(noticeWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   thread_.reset(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
   if (!thread_) throw IoError(GetLastError());
 }
@@ -79,11 +67,13 @@ void WorkerThread::Run(const std::function<void()>& work) {
   ResetEvent(done_.get());
   SetEvent(start_.get());
   HANDLE done = done_.get();
-  // Answers at least every kAnswerEveryMs, also with nothing in the queue: the answer draws
-  // the list so far. Whatever the answer throws waits for the work to end: the work uses what
-  // the caller owns until then.
+  // Answers at least every kAnswerEveryMs, also with nothing in the queue: the notices given
+  // meanwhile run (taken in runs, never one wake-up each: a message per notice would cost the
+  // work more than the notice), and the answer draws the list so far. Whatever the answer
+  // throws waits for the work to end: the work uses what the caller owns until then.
   std::exception_ptr answerError;
   while (MsgWaitForMultipleObjects(1, &done, FALSE, kAnswerEveryMs, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    RunNotices(false);
     try {
       if (answer_)
         answer_();
@@ -102,14 +92,8 @@ void WorkerThread::Run(const std::function<void()>& work) {
 }
 
 void WorkerThread::Tell(std::function<void()> notice) {
-  bool first = false;
-  {
-    std::lock_guard<std::mutex> lock(noticesLock_);
-    first = notices_.empty();
-    notices_.push_back(std::move(notice));
-  }
-  // One message for a run of notices: the window's thread takes all that came meanwhile.
-  if (first) PostMessageA(noticeWindow_, kNoticesWaiting, 0, 0);
+  std::lock_guard<std::mutex> lock(noticesLock_);
+  notices_.push_back(std::move(notice));
 }
 
 bool WorkerThread::WaitForWork(DWORD ms) const {
@@ -127,10 +111,7 @@ void WorkerThread::RunNotices(bool all) {
     {
       std::lock_guard<std::mutex> lock(noticesLock_);
       if (notices_.empty()) break;
-      if (!all && GetTickCount() - began >= kNoticesSliceMs) {
-        PostMessageA(noticeWindow_, kNoticesWaiting, 0, 0);
-        break;
-      }
+      if (!all && GetTickCount() - began >= kNoticesSliceMs) break;  // the rest at the next wake
       notice = std::move(notices_.front());
       notices_.pop_front();
     }
@@ -142,13 +123,4 @@ void WorkerThread::RunNotices(bool all) {
     }
   }
   runningNotices_ = false;
-}
-
-LRESULT CALLBACK WorkerThread::NoticeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kNoticesWaiting) {
-    if (auto* worker = reinterpret_cast<WorkerThread*>(GetWindowLongPtrA(window, GWLP_USERDATA)))
-      worker->RunNotices(false);
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
 }

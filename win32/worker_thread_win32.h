@@ -34,16 +34,18 @@ class WorkerThread : public Background {
   // Waits up to `ms` for the work under way to end, answering nothing meanwhile: for a log-off,
   // which ends the program once its message returns. True when no work is under way.
   bool WaitForWork(DWORD ms) const;
+  // Runs every notice given so far, here and now: the session's end, which ends the program once
+  // its message returns, still writes the last orders' log lines.
+  void DeliverNotices() { RunNotices(true); }
 
   static constexpr DWORD kAnswerEveryMs = 100;
 
  private:
-  // The thread, its events and the window that carries the notices, made with the first work.
+  // The thread and its events, made with the first work.
   void Start();
   static DWORD WINAPI ThreadMain(void* self);
-  static LRESULT CALLBACK NoticeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // Runs the notices given so far; `all` false stops after a few milliseconds (the rest are
-  // taken up by the next message), so that thousands of lines never hold the window.
+  // taken up at the next wake), so that thousands of lines never hold the window.
   void RunNotices(bool all);
 
   std::function<void()> answer_;
@@ -52,7 +54,6 @@ class WorkerThread : public Background {
   UniqueKernelHandle thread_;
   UniqueKernelHandle start_;  // auto-reset: work is waiting
   UniqueKernelHandle done_;   // manual reset: the work is over (set while idle)
-  HWND noticeWindow_ = nullptr;
   const std::function<void()>* work_ = nullptr;
   std::exception_ptr workError_;
   std::exception_ptr noticeError_;

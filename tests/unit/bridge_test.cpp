@@ -30,6 +30,7 @@ class ScriptedEngine : public OrderEngine {
 
   std::unique_ptr<OrderResult> Open(const std::string& sql) override {
     log_.push_back("open " + sql);
+    if (onOpen) std::exchange(onOpen, nullptr)();  // what the window is asked meanwhile, once
     if (!openError.empty()) throw Error(openError);
     if (results.count(sql)) return std::make_unique<Result>(results[sql]);
     if (sql.rfind(kBagRows, 0) == 0) return std::make_unique<Result>(BagRows(sql));
@@ -94,6 +95,7 @@ class ScriptedEngine : public OrderEngine {
   std::map<std::string, std::vector<Row>> results;
   std::vector<Row> details;  // SN, BSN, DNO, DATA1 of every detail row
   std::string openError;
+  std::function<void()> onOpen;  // run once by the next Open, before it answers
   std::string runError;
   bool connectionLost = false;  // what a failure did to the connection
   bool busy = false;            // a failure only waited too long for a lock
@@ -930,6 +932,26 @@ TEST_F(BridgeTest, ARefusedLoginStopsTheTriesUntilTheStartButton) {
   bridge.StartPause();
   EXPECT_EQ(bridge.State(), OperatingState::kRunning);
   EXPECT_TRUE(window.timerRunning);
+}
+
+// The window answers while a reconnecting try waits on the server: a pause pressed then takes
+// effect before the backlog that waited for the connection is packed, not after it.
+TEST_F(BridgeTest, APauseAskedDuringAReconnectingTryComesBeforeAnyOrder) {
+  ToRunning();
+  engine.openError = "gone";
+  engine.connectionLost = true;
+  bridge.Tick();
+  ASSERT_TRUE(bridge.Reconnecting());
+  AddPendingOrder("7", "A7");
+  engine.openError.clear();
+  engine.onOpen = [this] { bridge.StartPause(); };
+  clock.Advance(5);
+  bridge.Tick();
+  EXPECT_EQ(bridge.State(), OperatingState::kPaused);
+  EXPECT_EQ(Count("file A7"), 0);
+  EXPECT_FALSE(window.runningMarked);
+  bridge.Tick();  // the next tick lists and marks it, Paused: no file
+  EXPECT_EQ(Count("file A7"), 0);
 }
 
 TEST_F(BridgeTest, ThePauseButtonStopsTheReconnecting) {

@@ -103,6 +103,7 @@ TEST(WorkerThreadTest, FailuresComeBackAndTheWorkerGoesOn) {
 TEST(WorkerThreadTest, NoSecondWorkWhileOneRuns) {
   PlainWindow window;
   WorkerThread worker;
+  UniqueKernelHandle answered(CreateEventA(nullptr, TRUE, FALSE, nullptr));
   bool refused = false, busy = false, innerRan = false;
   worker.WhileWaiting([&] {
     MSG message;
@@ -114,13 +115,14 @@ TEST(WorkerThreadTest, NoSecondWorkWhileOneRuns) {
         } catch (const Error&) {
           refused = true;
         }
+        SetEvent(answered.get());
       }
       DispatchMessageA(&message);
     }
   });
   worker.Run([&] {
     PostMessageA(window.Handle(), WM_APP + 7, 0, 0);
-    Sleep(500);
+    WaitForSingleObject(answered.get(), 20000);  // the event answered while this work runs
   });
   EXPECT_TRUE(busy);
   EXPECT_TRUE(refused);
