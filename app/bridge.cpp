@@ -162,6 +162,8 @@ void Bridge::BeginResuming() {
   view_.StartTimer();
   TryReconnect("自動恢復執行");
   log_.Flush();
+  // A refused login stops the tries, and no tick comes after it to show its box: shown now.
+  if (loginRefused_ && !loginBox_.empty()) throw Error(std::exchange(loginBox_, ""));
 }
 
 void Bridge::SetFilesBlocked(bool blocked) {

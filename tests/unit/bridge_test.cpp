@@ -401,6 +401,25 @@ TEST_F(BridgeTest, AStartAfterAnEndWhileRunningRunsByItself) {
                            "已連線 (自動恢復執行): ", "狀態 執行 機台=1 輸出位置=c:\\mps\\ocsdata (自動恢復執行)"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 
+  // A login refused at the first try: no more tries, and its box at once (no tick comes after).
+  {
+    MemoryRecordFile ownFile;
+    OrderRecord ownRecord{ownFile, fileSystem, files};
+    Bridge own(engine, files, clock, fileSystem, window, ownRecord, claims, dailyLog, background);
+    engine.openError = "password authentication failed";
+    engine.loginRefused = true;
+    try {
+      own.Resume();
+      ADD_FAILURE() << "no box for the refused login";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), kLoginRefusedBoxText + engine.openError);
+    }
+    EXPECT_FALSE(own.Reconnecting());
+    EXPECT_EQ(window.statusCaption, kLoginRefusedCaption);
+    engine.openError.clear();
+    engine.loginRefused = false;
+  }
+
   // A console that refuses to run the bridge does not run it by itself either.
   MemoryRecordFile ownFile;
   OrderRecord ownRecord{ownFile, fileSystem, files};
