@@ -38,6 +38,9 @@ TEST(FailureKindTest, ByStateAndNativeCode) {
       {{{"42000", 1222, "Lock request"}, {"01000", 0, "changed language"}}, K::kBusy},            // 19: any record
       {{{"HY000", 50000, "RAISERROR 1222"}}, K::kRefused},                                         // 20: a number in the text only
       {{}, K::kRefused},                                                                          // 21: no records at all
+      // Cancelled by this program as it ends: what the statement was for is tried later.
+      {{{"HY008", 0, "[Microsoft][ODBC Driver 17 for SQL Server]Operation canceled"}}, K::kBusy},  // 22
+      {{{"57014", 1, "ERROR: canceling statement due to user request"}}, K::kBusy},               // 23: psqlODBC
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(ClassifyFailure(cases[i].records), cases[i].kind) << i;
 }
