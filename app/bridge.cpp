@@ -69,7 +69,7 @@ void Bridge::WhenNoScan(std::function<void()> action) {
   StopScan();
 }
 
-void Bridge::RunDeferred() {
+void Bridge::RunWaitingActions() {
   while (!deferred_.empty() && !Scanning()) {
     std::function<void()> action = std::move(deferred_.front());
     deferred_.erase(deferred_.begin());
@@ -108,15 +108,7 @@ void Bridge::LookForFolder() {
   // As the button would have started it, from the state it was left in (Disconnected with no
   // tick: the wait's ticks would otherwise scan, and fail, under the connect's box), so that a
   // start that fails leaves that state's words.
-  const bool paused = state_ == OperatingState::kPaused;
-  if (!paused) {
-    view_.StopTimer();
-    view_.KeepAwake(false);
-  }
-  const char* caption = paused ? "停滯狀態" : "斷線狀態";
-  SetCaption(caption);
-  view_.SetTrayStatusCaption(caption);
-  view_.SetStartButtonCaption("啟用");
+  EndFolderWait();
   StartPause(cause + ", 輸出位置出現後");
 }
 
@@ -125,6 +117,10 @@ void Bridge::StopWaitingForFolder(const std::string& cause) {
   log_.Write("不再等待輸出位置 (" + cause + ")");
   view_.CloseNotices(kExportFolderTopic, "不再等待輸出位置");
   view_.RememberRunning(false);
+  EndFolderWait();
+}
+
+void Bridge::EndFolderWait() {
   const bool paused = state_ == OperatingState::kPaused;
   if (!paused) view_.StopTimer();
   view_.KeepAwake(false);
@@ -256,18 +252,10 @@ void Bridge::Tick() {
   std::string refusal;
   try {
     refusal = reconnection_.Active() ? Reconnect() : ScanFamily();
-  } catch (const std::exception& error) {
+  } catch (...) {
     // The timer runs again before the error is shown, so the bridge goes on while the box is
     // open. One box is enough to tell whoever comes to the console: while one is open, a
     // fault that repeats is not piled up in a new box every tick.
-    if (!loginRefused_) view_.StartTimer();
-    const bool files = std::exchange(fileFault_, false);
-    if (view_.ErrorBoxOpen()) return;
-    if (!files) throw;
-    // Closed by the scan that writes files again.
-    view_.ShowNotice(kFilesTopic, error.what(), true);
-    return;
-  } catch (...) {
     if (!loginRefused_) view_.StartTimer();
     if (view_.ErrorBoxOpen()) return;
     throw;
@@ -283,7 +271,7 @@ void Bridge::Tick() {
   view_.StartTimer();
   // What was asked for during the scan, with the timer running again: ticks go on while a box
   // or the chooser it opens is up.
-  RunDeferred();
+  RunWaitingActions();
   if (view_.ErrorBoxOpen()) return;
   // One box for the scan, however many orders were refused: the first one's error.
   if (!refusal.empty()) {
@@ -328,7 +316,7 @@ void Bridge::ClearAll() {
   for (const OrderOutcome& order : orders) log_.Order(order);
   log_.Write(Format("清空全部 機台=%s 清除 %ld 筆", machine.c_str(), cleared));
   const std::string refusal = ScanFamily();
-  RunDeferred();
+  RunWaitingActions();
   if (!refusal.empty()) throw Error(refusal);
 }
 
@@ -377,7 +365,6 @@ bool Bridge::ClaimMachine() {
 }
 
 std::string Bridge::ScanFamily() {
-  fileFault_ = false;
   refusalTopic_.clear();
   // A stop asked during the work before this scan (a reconnecting try, a clear-all's statement)
   // is for what waits behind it: no scan begins now.
@@ -409,11 +396,11 @@ std::string Bridge::ScanFamily() {
       ShowRunning();
     }
     log_.Flush();
-    fileFault_ = record || file;
-    if (record || file)
-      throw Error(FileFaultBox(error.what(), failedOrder_ ? &*failedOrder_ : nullptr, settings.exportDir, record,
-                               ExportFolderExists(settings.exportDir)));
-    throw;
+    if (!record && !file) throw;
+    // Its box closes itself once files go out again.
+    refusalTopic_ = kFilesTopic;
+    return FileFaultBox(error.what(), failedOrder_ ? &*failedOrder_ : nullptr, settings.exportDir, record,
+                        ExportFolderExists(settings.exportDir));
   } catch (...) {
     deferred_.clear();
     log_.Flush();

@@ -174,10 +174,9 @@ class Bridge : private ScanView {
   // reconnecting try, a clear-all.
   void WhenNoScan(std::function<void()> action);
   bool Scanning() const { return background_.Busy(); }
-  // What was asked for during work now over, when no event of the window runs it (a tick's and
-  // a clear-all's do): done now, unless work is under way again.
-  void RunWaitingActions() { RunDeferred(); }
-  bool ActionsWaiting() const { return !deferred_.empty(); }
+  // What was asked for during work now over, in the order asked, for as long as no work is under
+  // way again; a tick and a clear-all run it themselves, the window after any other event.
+  void RunWaitingActions();
   // A close or a log-off: the scan under way ends after the order at hand, and none begins
   // before the next tick.
   void StopScan() {
@@ -204,10 +203,10 @@ class Bridge : private ScanView {
   void SetDetailSettling(const DetailSettling& settling) { scanner_.SetDetailSettling(settling); }
 
  private:
-  // The first refused order's error of the scan, to be shown once the scan and what waited for
-  // it are done; empty when none was refused.
+  // The scan's box, to be shown once the scan and what waited for it are done: the first refused
+  // order's error, or the file or record it could not write (then refusalTopic_ says so, and the
+  // box closes itself once files go out again); empty when there is none.
   std::string ScanFamily();
-  void RunDeferred();
   // False, with the waiting list and (once per other copy) a box saying which, when another
   // running copy serves this machine or export folder: then nothing is scanned or marked here.
   // Throws, with the waiting list saying why, when the claim can be neither made nor found held.
@@ -227,6 +226,9 @@ class Bridge : private ScanView {
   void LookForFolder();
   // Staff pressed the button while the bridge waited for its export folder: it waits no more.
   void StopWaitingForFolder(const std::string& cause);
+  // The wait over: the captions, the button and the timer of the state it was left in
+  // (Disconnected with no tick, or Paused), the console free to sleep.
+  void EndFolderWait();
   // The first connect of Resume, and of a start waiting for its folder that Resume began.
   void BeginResuming();
   // Whether the last Running scan could write files; the box that said it could not closes once
@@ -305,7 +307,6 @@ class Bridge : private ScanView {
   // While a start waits for its export folder: what started it, and whether it is a resume.
   std::optional<std::string> folderWait_;
   bool folderWaitResumes_ = false;
-  bool fileFault_ = false;     // the scan's error is the file or record it could not write
   bool holdScans_ = false;     // a stop was asked during work: no scan until the next tick
   bool cancelled_ = false;     // this program cancelled a statement: what failed says nothing
   std::string refusalTopic_;   // what the scan's box is about, when it closes itself

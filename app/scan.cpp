@@ -44,7 +44,7 @@ class WaitingListInProgress {
 // Says a scan is under way for as long as it is, however it ends.
 class ScanInProgress {
  public:
-  ScanInProgress(std::atomic<bool>& scanning, std::atomic<bool>& stopAsked, ScanStageTimes& stages)
+  ScanInProgress(bool& scanning, std::atomic<bool>& stopAsked, ScanStageTimes& stages)
       : scanning_(scanning), stopAsked_(stopAsked), stages_(stages) {
     scanning_ = true;
     stages_.StartScan();
@@ -58,7 +58,7 @@ class ScanInProgress {
   ScanInProgress& operator=(const ScanInProgress&) = delete;
 
  private:
-  std::atomic<bool>& scanning_;
+  bool& scanning_;
   std::atomic<bool>& stopAsked_;
   ScanStageTimes& stages_;
 };

@@ -155,7 +155,6 @@ class Scanner {
   // A scan asked for while one is under way (from the window, between two orders) is not run:
   // a scan is never entered twice.
   Outcome Scan(const ScanSettings& settings);
-  bool Scanning() const { return scanning_; }
   // What the last scan has to tell in a box: the first refused order's error, orders held under a
   // shared order number and drugs left behind newly found; empty when nothing.
   std::string Refusal() const;
@@ -274,7 +273,7 @@ class Scanner {
   const Clock& clock_;
   ScanView& view_;
   OrderRecord& record_;
-  std::atomic<bool> scanning_{false};
+  bool scanning_ = false;
   std::atomic<bool> stopAsked_{false};
   std::string refusal_;
   std::vector<std::string> notices_;  // for the box, besides a refusal

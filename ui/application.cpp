@@ -114,22 +114,4 @@ int CloseBoxesAbout(const std::string& topic, const std::string& why) {
 
 bool ErrorBoxOpen() { return openErrorBoxes > 0; }
 
-void DispatchQueuedMessage(MSG& message) {
-  HWND root = GetAncestor(message.hwnd, GA_ROOT);
-  if (root && IsDialogMessageA(root, &message)) return;
-  TranslateMessage(&message);
-  DispatchMessageA(&message);
-}
-
-void DispatchWaitingMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    DispatchQueuedMessage(message);
-  }
-}
-
 void ShowMessageDialog(const std::string& text, const std::string& topic) { ShowBox(text, MB_OK, topic, "訊息視窗"); }

@@ -43,14 +43,6 @@ bool ReportErrors(Action&& action) {
   return false;
 }
 
-// One message taken from the thread's queue, to its window: Tab and the arrow keys move between
-// the controls of the window they were pressed in.
-void DispatchQueuedMessage(MSG& message);
-// Dispatches whatever waits in the thread's queue, without waiting for more: the window answers
-// in the middle of a long piece of work. A quit message met there is put back for the program's
-// own loop.
-void DispatchWaitingMessages();
-
 // The plain dialog for the bridge's own messages: text unchanged, no icon, one OK button.
 void ShowMessageDialog(const std::string& text, const std::string& topic = "");
 

@@ -11,6 +11,7 @@
 #include "ui/owner_draw.h"
 #include "win32/console_win32.h"
 #include "win32/file_system_win32.h"
+#include "win32/message_loop_win32.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ LRESULT MainBag::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   CloseAfterWork close(*this);
   const LRESULT result = OnMessage(message, wParam, lParam);
   // What was asked for during work that no tick or clear-all took up (a connect's, say): now.
-  if (!core_.Operation().Scanning() && core_.Operation().ActionsWaiting()) core_.Operation().RunWaitingActions();
+  core_.Operation().RunWaitingActions();
   return result;
 }
 

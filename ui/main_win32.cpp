@@ -15,6 +15,7 @@
 #include "win32/file_system_win32.h"
 #include "win32/installation_lock_win32.h"
 #include "win32/log_folder_win32.h"
+#include "win32/message_loop_win32.h"
 
 namespace {
 

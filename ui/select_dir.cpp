@@ -6,6 +6,7 @@
 #include "ui/control_ids.h"
 #include "ui/owner_draw.h"
 #include "win32/folders_win32.h"
+#include "win32/message_loop_win32.h"
 
 namespace {
 

@@ -4,23 +4,12 @@
 #include <utility>
 
 #include "base/error.h"
+#include "win32/message_loop_win32.h"
 
 namespace {
 
 // How long one run of notices may take before the window answers again.
 constexpr DWORD kNoticesSliceMs = 30;
-
-void DispatchPlainly() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));
-      return;
-    }
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-}
 
 }  // namespace
 
@@ -78,7 +67,7 @@ void WorkerThread::Run(const std::function<void()>& work) {
       if (answer_)
         answer_();
       else
-        DispatchPlainly();
+        DispatchWaitingMessages();
     } catch (...) {
       if (!answerError) answerError = std::current_exception();
     }

@@ -25,7 +25,8 @@ class WorkerThread : public Background {
   WorkerThread& operator=(const WorkerThread&) = delete;
 
   // What the window's thread does while it waits, at least every kAnswerEveryMs: dispatch its
-  // messages, draw what needs drawing. Without it the waiting messages are dispatched plainly.
+  // messages, draw what needs drawing. Without it the waiting messages are dispatched
+  // (DispatchWaitingMessages).
   void WhileWaiting(std::function<void()> answer) { answer_ = std::move(answer); }
   // Throws when called while work is under way: one piece of work at a time.
   void Run(const std::function<void()>& work) override;
