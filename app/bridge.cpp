@@ -83,7 +83,6 @@ void Bridge::WaitForFolder(const std::string& folder, const std::string& cause, 
   log_.Write("輸出位置不存在, 找到後才啟用 (每5秒找一次): " + folder + " (" + cause + ")");
   log_.Flush();
   SetCaption(kFolderWaitCaption);
-  view_.SetTrayStatusCaption(kFolderWaitCaption);
   view_.SetStartButtonCaption("停滯");
   view_.StartTimer();
   if (!resume) view_.KeepAwake(true);
@@ -126,7 +125,6 @@ void Bridge::EndFolderWait() {
   view_.KeepAwake(false);
   const char* caption = paused ? "停滯狀態" : "斷線狀態";
   SetCaption(caption);
-  view_.SetTrayStatusCaption(caption);
   view_.SetStartButtonCaption("啟用");
 }
 
@@ -154,7 +152,6 @@ void Bridge::BeginResuming() {
   view_.KeepAwake(true);
   view_.SetStartButtonCaption("停滯");
   SetCaption(kResumingCaption);
-  view_.SetTrayStatusCaption(kResumingCaption);
   view_.StartTimer();
   TryReconnect("自動恢復執行");
   log_.Flush();
@@ -174,7 +171,6 @@ void Bridge::EnterPaused(const std::string& cause) {
   log_.Write("狀態 停滯 (" + cause + ")");
   SetCaption("停滯狀態");
   view_.SetStartButtonCaption("啟用");
-  view_.SetTrayStatusCaption("停滯狀態");
   view_.SetNoteVisible(true);
   // The timer goes on: a paused bridge still lists and marks the orders.
 }
@@ -209,15 +205,15 @@ void Bridge::ShowRunning() {
                               : held           ? Format("執行 %d筆暫不包藥", held)
                                                : running;
   if (caption == captionShown_) return;
-  SetCaption(caption);
-  view_.SetTrayStatusCaption(held && caption != kServedElsewhereCaption && caption != kNoFilesCaption
-                                 ? running + Format(" 暫不包藥%d筆", held)
-                                 : caption);
+  SetCaption(caption, held && caption != kServedElsewhereCaption && caption != kNoFilesCaption
+                         ? running + Format(" 暫不包藥%d筆", held)
+                         : caption);
 }
 
-void Bridge::SetCaption(const std::string& caption) {
+void Bridge::SetCaption(const std::string& caption, const std::string& tray) {
   captionShown_ = caption;
   view_.SetStatusCaption(caption);
+  view_.SetTrayStatusCaption(tray.empty() ? caption : tray);
 }
 
 bool Bridge::ExportFolderExists(const std::string& folder) {
@@ -228,8 +224,30 @@ bool Bridge::ExportFolderExists(const std::string& folder) {
 
 void Bridge::TellOrderDone(const OrderOutcome& outcome) {
   log_.Order(outcome);
+  if (outcome.markSeq != 0) {
+    lastMarkingTold_ = outcome.markSeq;
+    // Written to the file (a kill no longer takes it): the record may let the marking go.
+    if (!log_.Failing()) record_.LinesLogged(outcome.markSeq);
+  }
   if (outcome.kind == OrderOutcome::Kind::kFailed) failedOrder_ = outcome;
   view_.OrderDone(outcome);
+}
+
+void Bridge::FlushLog() {
+  log_.Flush();
+  CatchUpLog();
+}
+
+void Bridge::CatchUpLog() {
+  if (background_.Busy()) return;  // the record is the work's meanwhile
+  for (const OrderOutcome& marked : record_.TakeUnlogged()) {
+    log_.Order(marked);
+    lastMarkingTold_ = std::max(lastMarkingTold_, marked.markSeq);
+  }
+  log_.Flush();
+  // Lines the log held in memory while its folder refused them are written now too.
+  if (!log_.Failing()) record_.LinesLogged(lastMarkingTold_);
+  record_.WriteLoggedMark();
 }
 
 void Bridge::ShowControls() {
@@ -272,15 +290,14 @@ void Bridge::Tick() {
   // What was asked for during the scan, with the timer running again: ticks go on while a box
   // or the chooser it opens is up.
   RunWaitingActions();
-  if (view_.ErrorBoxOpen()) return;
-  // One box for the scan, however many orders were refused: the first one's error.
-  if (!refusal.empty()) {
-    if (const std::string topic = std::exchange(refusalTopic_, ""); !topic.empty()) {
-      view_.ShowNotice(topic, refusal, true);
-      return;
-    }
-    throw Error(refusal);
+  if (view_.ErrorBoxOpen()) return;  // the warnings kept wait for it to close
+  // One box for the scan, however many orders were refused: the first one's error, with the
+  // warnings kept. A box that closes itself has its own (the warnings wait for the next).
+  if (const std::string topic = std::exchange(refusalTopic_, ""); !topic.empty() && !refusal.empty()) {
+    view_.ShowNotice(topic, refusal, true);
+    return;
   }
+  if (const std::string box = WithNotices(refusal); !box.empty()) throw Error(box);
   // One box for an outage, once no other is open: ticks, and the tries with them, go on under
   // it, and the one that reconnects closes it.
   if (outageBoxDue_ && reconnection_.Active()) {
@@ -317,7 +334,28 @@ void Bridge::ClearAll() {
   log_.Write(Format("清空全部 機台=%s 清除 %ld 筆", machine.c_str(), cleared));
   const std::string refusal = ScanFamily();
   RunWaitingActions();
-  if (!refusal.empty()) throw Error(refusal);
+  if (const std::string box = WithNotices(refusal); !box.empty()) throw Error(box);
+}
+
+void Bridge::KeepNotices() {
+  for (const std::string& notice : scanner_.Notices()) {
+    if (notices_.size() < kMostNoticesKept)
+      notices_.push_back(notice);
+    else
+      ++noticesDropped_;
+    // In the log at once, whenever the box comes: the console may have one open all night.
+    if (view_.ErrorBoxOpen()) log_.Write("警告(已有視窗開啟,關閉後顯示): " + notice);
+  }
+}
+
+std::string Bridge::WithNotices(const std::string& refusal) {
+  std::string box = refusal;
+  for (const std::string& notice : notices_) box += (box.empty() ? "" : "\r\n\r\n") + notice;
+  if (noticesDropped_ > 0)
+    box += Format("\r\n\r\n另有 %lu 則警告, 見日誌", static_cast<unsigned long>(noticesDropped_));
+  notices_.clear();
+  noticesDropped_ = 0;
+  return box;
 }
 
 void Bridge::ShowOnlyLine(const std::string& line) {
@@ -385,6 +423,7 @@ std::string Bridge::ScanFamily() {
   try {
     background_.Run([&] { outcome = scanner_.Scan(settings); });
   } catch (const std::exception& error) {
+    KeepNotices();
     deferred_.clear();
     // The order's exchange file, or the record that must hold it first, could not be written:
     // the box names the file or folder and the order, and says what to do.
@@ -395,17 +434,19 @@ std::string Bridge::ScanFamily() {
       SetFilesBlocked(record || file);
       ShowRunning();
     }
-    log_.Flush();
+    FlushLog();
     if (!record && !file) throw;
     // Its box closes itself once files go out again.
     refusalTopic_ = kFilesTopic;
     return FileFaultBox(error.what(), failedOrder_ ? &*failedOrder_ : nullptr, settings.exportDir, record,
                         ExportFolderExists(settings.exportDir));
   } catch (...) {
+    KeepNotices();
     deferred_.clear();
-    log_.Flush();
+    FlushLog();
     throw;
   }
+  KeepNotices();
   if (outcome != Scanner::Outcome::kHeaderQueryBusy && tableLockedSince_) {
     tableLockedSince_.reset();
     view_.CloseNotices(kTableLockedTopic, "資料表已不再被鎖定");
@@ -418,8 +459,8 @@ std::string Bridge::ScanFamily() {
       ShowRunning();
     }
   }
-  log_.Flush();
-  if (outcome == Scanner::Outcome::kDone) return scanner_.Refusal();
+  FlushLog();
+  if (outcome == Scanner::Outcome::kDone) return scanner_.FirstRefusal();
   if (outcome == Scanner::Outcome::kHeaderQueryBusy) {
     // Another program holds the table (the hospital's system writing, a query left open): the
     // connection is good, and the next tick tries again.
@@ -432,7 +473,6 @@ std::string Bridge::ScanFamily() {
     if (now - *tableLockedSince_ < kTableLockedTellMs) return "";
     if (settings.state == OperatingState::kRunning && captionShown_ != kTableLockedCaption) {
       SetCaption(kTableLockedCaption);
-      view_.SetTrayStatusCaption(kTableLockedCaption);
     }
     if (tableLockedTold_) return "";
     tableLockedTold_ = true;

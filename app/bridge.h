@@ -76,22 +76,26 @@ inline constexpr const char* kTrayStatusAtStart = "狀態: 未啟用";
 // The waiting list's line, followed by the other program's path, while another running copy
 // serves this machine or this export folder.
 inline constexpr const char* kServedElsewhereLine = "已由另一個程式服務: ";
+// Each caption that stands in for a state's own begins with the state's word ("執行" Running,
+// "斷線" Disconnected), so that staff see which state the button would leave and never press
+// 停滯 to "start" a bridge that says what it is waiting for. The caption's box is about 300
+// pixels wide at the window's own size, in its large font: about ten characters.
+//
 // The status caption while the bridge reconnects by itself, followed by the time of the next try
-// ("下次" is "next"). Short: the caption's box is about 300 pixels wide at the window's own size,
-// in its large font.
-inline constexpr const char* kReconnectingCaption = "重連中 下次";
+// ("重連於" is "reconnect at").
+inline constexpr const char* kReconnectingCaption = "執行 重連於";
 // The status caption, instead of Running, while another running copy serves this machine or
 // export folder, and while no exchange file can be written (the export folder or the record
 // refuses it): the window must never read Running while nothing reaches the machine.
-inline constexpr const char* kServedElsewhereCaption = "另一程式服務中";
-inline constexpr const char* kNoFilesCaption = "無法輸出檔案";
+inline constexpr const char* kServedElsewhereCaption = "執行 另一程式服務中";
+inline constexpr const char* kNoFilesCaption = "執行 無法輸出檔案";
 // The status caption, instead of Running, once the header query has waited on another program's
 // lock at every tick for kTableLockedTellMs: nothing is packed while it lasts.
-inline constexpr const char* kTableLockedCaption = "資料表被鎖定";
+inline constexpr const char* kTableLockedCaption = "執行 資料表被鎖定";
 inline constexpr std::int64_t kTableLockedTellMs = 3 * 60 * 1000;
 // The status caption once the server has refused the login: nothing is tried until the start
 // button, and the box below says why and what to do.
-inline constexpr const char* kLoginRefusedCaption = "帳號密碼被拒";
+inline constexpr const char* kLoginRefusedCaption = "斷線 帳號密碼被拒";
 inline constexpr const char* kLoginRefusedBoxText =
     "KORVA資料庫拒絕了本程式登入的帳號或密碼, 所以停止自動重新連線 (一再嘗試可能讓這個帳號被鎖住, "
     "各台電腦都無法連線)。\r\n請IT確認帳號、密碼及密碼是否過期, 在設定頁改好後按「測試連線+儲存」, "
@@ -102,7 +106,7 @@ inline constexpr const char* kFilesTopic = "files";
 inline constexpr const char* kTableLockedTopic = "locked";
 inline constexpr const char* kExportFolderTopic = "folder";
 // The status caption while a start waits for its export folder (a share not yet connected).
-inline constexpr const char* kFolderWaitCaption = "等待輸出位置";
+inline constexpr const char* kFolderWaitCaption = "執行 等待輸出位置";
 // The status caption while a start with nobody there makes its first connect.
 inline constexpr const char* kResumingCaption = "自動恢復執行中";
 // The one box of an outage, followed by why the last try failed. It needs no answer.
@@ -199,6 +203,9 @@ class Bridge : private ScanView {
     cancelled_ = true;
     engine_.CancelStatement();
   }
+  // The log catches up with the record: each marking whose line an earlier run never wrote gets
+  // it now, and the record is told how far the log has got. Only while no work is under way.
+  void CatchUpLog();
   void RecordScanStagesIn(const std::string& path) { scanner_.RecordStagesIn(path); }
   void SetDetailSettling(const DetailSettling& settling) { scanner_.SetDetailSettling(settling); }
 
@@ -256,7 +263,8 @@ class Bridge : private ScanView {
   // The status caption and the tray's item while Running, as they now stand: the machine
   // number the scans use, unless another copy serves the machine or no file can be written.
   void ShowRunning();
-  void SetCaption(const std::string& caption);
+  // The window's status caption, and the tray's item with it (`tray` when it says more).
+  void SetCaption(const std::string& caption, const std::string& tray = "");
 
   // Whether the export folder is there, asked where a share that does not answer cannot hold
   // the window.
@@ -289,6 +297,14 @@ class Bridge : private ScanView {
     background_.Tell([this, enabled] { view_.SetClearAllEnabled(enabled); });
   }
   void TellOrderDone(const OrderOutcome& outcome);
+  // The log on disk, and the record told so.
+  void FlushLog();
+  // The last scan's warnings that are told once (orders held under a shared order number, drugs
+  // left behind, ...), kept until a box can show them: one left open overnight must not swallow
+  // them. Each is logged when it has to wait.
+  void KeepNotices();
+  // `refusal` and the warnings kept, in one box's text; the warnings are then shown.
+  std::string WithNotices(const std::string& refusal);
 
   Background& background_;
   OrderEngine& engine_;
@@ -296,7 +312,7 @@ class Bridge : private ScanView {
   BridgeView& view_;
   MachineClaims& claims_;
   DailyLog& log_;
-  const OrderRecord& record_;
+  OrderRecord& record_;
   const Clock& clock_;
   std::string holderShown_;  // the other copy the last box named
   Scanner scanner_;
@@ -318,9 +334,13 @@ class Bridge : private ScanView {
   bool loginRefused_ = false;  // no tick tries anything until the start button
   bool stopAsked_ = false;     // the scan under way was asked to end early: it did not see every order
   std::optional<OrderOutcome> failedOrder_;  // the order the last scan ended at
+  unsigned long lastMarkingTold_ = 0;  // the record's place of the last marking told to the log
   bool servedElsewhere_ = false;  // the last claim found another copy serving the machine
   bool filesBlocked_ = false;     // the last Running scan could not write a file
   std::string captionShown_;      // the status caption as the bridge last set it
   std::string runningMachine_;    // the machine number the Running caption last showed
   std::vector<std::function<void()>> deferred_;  // asked for during the scan under way
+  std::vector<std::string> notices_;  // warnings kept for a box (see KeepNotices)
+  size_t noticesDropped_ = 0;         // beyond the most kept: in the log only
+  static constexpr size_t kMostNoticesKept = 20;
 };

@@ -84,12 +84,18 @@ bool OutcomeRepeats(const OrderOutcome& o) {
 std::string OrderOutcomeText(const OrderOutcome& o) {
   std::string text = OrderPrefix(o);
   switch (o.kind) {
-    case OrderOutcome::Kind::kMarked:
+    case OrderOutcome::Kind::kMarked: {
+      // How many drugs went into the bag: one without any is seen at a glance.
+      const std::string drugs = o.drugs >= 0 ? Format(" %d藥", o.drugs) : "";
       if (!o.paused)
-        text += o.file.empty() ? "已標記,無檔案" : "已輸出並標記 檔案=" + o.file;
+        text += o.file.empty() ? "已標記" + drugs + ",無檔案" : "已輸出並標記" + drugs + " 檔案=" + o.file;
       else  // its file placed by an earlier Running scan whose marking did not go through
-        text += o.file.empty() ? "停滯中標記,未輸出檔案" : "停滯中標記,檔案先前已交給包藥機 檔案=" + o.file;
+        text += o.file.empty() ? "停滯中標記" + drugs + ",未輸出檔案"
+                               : "停滯中標記" + drugs + ",檔案先前已交給包藥機 檔案=" + o.file;
+      if (!o.markedAt.empty())
+        text += " (程式在寫入日誌前中斷,此行由訂單紀錄補記,標記於 " + o.markedAt + ")";
       break;
+    }
     case OrderOutcome::Kind::kListed:
       text += "斷線中只列出,未標記";
       break;

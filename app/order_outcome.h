@@ -41,4 +41,9 @@ struct OrderOutcome {
   bool vanished = false;    // waiting to be written again: its staged file was gone before its rename
   bool denied = false;      // waiting for the right to rename files in the export folder
   std::string leftover;     // a staged file of an earlier try left where its folder did not answer
+  int drugs = -1;           // marked: the drug rows in its bag (-1 where not known)
+  // Marked: its place among the markings the record holds until their lines are in the log (0
+  // when the record holds none, see OrderRecord::Marked).
+  unsigned long markSeq = 0;
+  std::string markedAt;     // filled in from the record: when it was marked, as the record says
 };

@@ -14,6 +14,7 @@ constexpr char kMarked = 'M';
 constexpr char kPlacedTag = 'P';
 constexpr char kRenaming = 'R';
 constexpr char kNotRenamed = 'U';
+constexpr char kLogged = 'L';
 constexpr const char* kLineEnd = "\r\n";
 
 // One line of the record: its fields joined by tabs, their checksum, CR LF.
@@ -21,6 +22,20 @@ std::string RecordLine(char tag, const std::string& sn, const std::vector<std::s
   std::string fields = std::string(1, tag) + "\t" + sn;
   for (const std::string& path : paths) fields += "\t" + EscapeRecordField(path);
   return fields + "\t" + RecordChecksum(fields) + kLineEnd;
+}
+
+bool IsCount(const std::string& field) {
+  if (field.empty() || field.size() > 9) return false;
+  for (char c : field)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// The value of a field IsCount accepts.
+unsigned long CountOf(const std::string& field) {
+  unsigned long value = 0;
+  for (char c : field) value = value * 10 + static_cast<unsigned long>(c - '0');
+  return value;
 }
 
 std::vector<std::string> SplitFields(const std::string& text, char separator) {
@@ -101,7 +116,10 @@ OrderRecord::Recovery OrderRecord::Recover() {
   }
   read_ = false;
   orders_.clear();
+  unlogged_.clear();
+  lastMarking_ = loggedOnDisk_ = 0;
   for (size_t at = 0; at < text.size();) {
+    const size_t lineStart = at;
     const size_t end = text.find(kLineEnd, at);
     if (end == std::string::npos) break;  // cut short: never acknowledged
     const std::string line = text.substr(at, end - at);
@@ -137,6 +155,24 @@ OrderRecord::Recovery OrderRecord::Recover() {
       order.placed = true;
     } else if (tag == kMarked && fields.size() == 2) {
       orders_.erase(sn);
+    } else if (tag == kMarked && fields.size() == 9 && IsCount(fields[2]) && IsCount(fields[6])) {
+      orders_.erase(sn);
+      OrderOutcome marked;
+      marked.sn = sn;
+      marked.markedAt = UnescapeRecordField(fields[3]);
+      marked.dno = UnescapeRecordField(fields[4]);
+      marked.machineNumber = UnescapeRecordField(fields[5]);
+      marked.drugs = static_cast<int>(CountOf(fields[6]));
+      marked.paused = fields[7] == "1";
+      marked.file = UnescapeRecordField(fields[8]);
+      marked.markSeq = CountOf(fields[2]);
+      unlogged_[marked.markSeq] = {text.substr(lineStart, at - lineStart), marked};
+      if (marked.markSeq > lastMarking_) lastMarking_ = marked.markSeq;
+    } else if (tag == kLogged && fields.size() == 2 && IsCount(sn)) {
+      const unsigned long seq = CountOf(sn);
+      unlogged_.erase(unlogged_.begin(), unlogged_.upper_bound(seq));
+      if (seq > loggedOnDisk_) loggedOnDisk_ = seq;
+      if (seq > lastMarking_) lastMarking_ = seq;
     } else {
       break;  // a line this program never writes: the record ends before it
     }
@@ -177,6 +213,10 @@ OrderRecord::Recovery OrderRecord::Recover() {
     ++it;
   }
   recovery.inFlight = orders_.size();
+  recovery.unlogged = unlogged_.size();
+  toTell_.clear();
+  for (const auto& [seq, marking] : unlogged_) toTell_.push_back(seq);
+  logged_.seq = loggedOnDisk_;
   read_ = true;
   trusted_ = false;
   Mend();  // held by another program: mended by a later scan, before any order is begun
@@ -189,6 +229,7 @@ bool OrderRecord::Mend() {
     Recover();  // never read: what is on disk is still to be learnt, not overwritten
     return trusted_;
   }
+  LoggedMark();  // markings whose lines the log has are left out
   const std::string content = Content();
   bool replaced = false;
   try {
@@ -341,13 +382,83 @@ bool OrderRecord::Withdraw(const std::string& sn) {
   return true;
 }
 
-void OrderRecord::Marked(const std::string& sn) {
-  if (orders_.count(sn)) Forget(sn);  // otherwise marked without a file: nothing to record
+unsigned long OrderRecord::Marked(const OrderOutcome& outcome, const LocalTime& when) {
+  // A record not yet read holds nothing of this run (marked while Paused, before the program's
+  // folder let it be read): its places among the markings are still to be learnt from it.
+  if (!read_) return 0;
+  const unsigned long seq = ++lastMarking_;
+  const std::string time = Format("%04d-%02d-%02d %02d:%02d:%02d", when.year, when.month, when.day, when.hour,
+                                  when.minute, when.second);
+  Unlogged& marking = unlogged_[seq];
+  marking.line = RecordLine(kMarked, outcome.sn,
+                            {std::to_string(seq), time, outcome.dno, outcome.machineNumber,
+                             std::to_string(outcome.drugs < 0 ? 0 : outcome.drugs), outcome.paused ? "1" : "0",
+                             outcome.file});
+  marking.outcome = outcome;
+  marking.outcome.markSeq = seq;
+  marking.outcome.markedAt = time;
+  orders_.erase(outcome.sn);
+  // Not flushed: a power cut that takes the line takes the order's log line with it too, and the
+  // order, still in flight, is told as gone from the pending orders by the next scan. While the
+  // record needs mending, the marking is written with the mending.
+  if (trusted_) {
+    try {
+      Add(marking.line, false);
+    } catch (const std::exception&) {
+      // Written with the mending, before the next order is begun.
+    }
+  }
+  return seq;
+}
+
+void OrderRecord::LinesLogged(unsigned long seq) {
+  if (seq > logged_.seq.load()) logged_.seq = seq;
+}
+
+std::string OrderRecord::LoggedMark() {
+  const unsigned long logged = logged_.seq.load();
+  if (logged <= loggedOnDisk_) return "";
+  loggedOnDisk_ = logged;
+  unlogged_.erase(unlogged_.begin(), unlogged_.upper_bound(logged));
+  // A rewrite leaves them out (LoggedMark's line or not): the record must never say a line it
+  // holds for the log is still missing once it is written.
+  return RecordLine(kLogged, std::to_string(logged));
+}
+
+void OrderRecord::WriteLoggedMark() {
+  if (trusted_ && logged_.seq.load() > loggedOnDisk_) {
+    try {
+      Add("", false);
+    } catch (const std::exception&) {
+      // Written with the mending, before the next order is begun.
+    }
+  } else if (!trusted_) {
+    LoggedMark();  // left out of the mending
+  }
+  StartAfreshWhenIdle();
+}
+
+std::vector<OrderOutcome> OrderRecord::TakeUnlogged() {
+  std::vector<OrderOutcome> told;
+  for (unsigned long seq : toTell_)
+    if (auto it = unlogged_.find(seq); it != unlogged_.end()) told.push_back(it->second.outcome);
+  toTell_.clear();
+  return told;
+}
+
+void OrderRecord::StartAfreshWhenIdle() {
+  if (!orders_.empty() || !unlogged_.empty() || size_ < kStartAfreshAt) return;
+  trusted_ = false;  // nothing in flight: the record starts afresh
+  try {
+    Mend();
+  } catch (const std::exception&) {
+    // Tried again before the next order is begun.
+  }
 }
 
 void OrderRecord::Forget(const std::string& sn, bool durable) {
   orders_.erase(sn);
-  if (orders_.empty() && size_ >= kStartAfreshAt) {
+  if (orders_.empty() && unlogged_.empty() && size_ >= kStartAfreshAt) {
     trusted_ = false;  // nothing in flight: the record starts afresh
     try {
       Mend();
@@ -458,13 +569,15 @@ bool OrderRecord::RemoveUnfinished(const Order& order) const {
 
 void OrderRecord::Add(const std::string& line, bool durable) {
   if (!trusted_ && !Mend()) throw Fault("寫入", Error("held by another program"));
+  // In the same write: how far the log has got since the last line costs nothing of its own.
+  const std::string text = LoggedMark() + line;
   try {
-    file_.Append(line, durable);
+    file_.Append(text, durable);
   } catch (const std::exception& why) {
     trusted_ = false;
     throw Fault("寫入", why);
   }
-  size_ += line.size();
+  size_ += text.size();
 }
 
 std::string OrderRecord::Content() const {
@@ -478,6 +591,7 @@ std::string OrderRecord::Content() const {
     if (order.placed && !order.bagSum.empty()) text += RecordLine(kPlacedTag, sn, {order.final});
     if (order.renaming && !order.placed) text += RecordLine(kRenaming, sn);
   }
+  for (const auto& [seq, marking] : unlogged_) text += marking.line;
   return text;
 }
 

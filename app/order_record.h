@@ -33,7 +33,11 @@
 // name and the header query that found the order, "W" with the staging name, the machine's name,
 // the query, the SNs of the detail rows in the file (comma-separated) and the bag's checksum, "R"
 // before each rename is tried, "U" after one refused before it happened, "P" with the name the
-// file was placed under, "M" alone. Paths are absolute; paths and queries have tab,
+// file was placed under, "M" when its rows are marked (alone when its file was withdrawn or it
+// left the pending orders otherwise; a marking by this program carries its place among the
+// markings, its time, order number, machine number, drug count, whether Paused, and its file, so
+// that its log line can be written from the record should the program end before it). "L" in
+// place of the SN, with a marking's place, says the log has the lines of every marking up to it. Paths are absolute; paths and queries have tab,
 // CR, LF and '%' escaped as %XX; a line cut short by a crash or with a wrong checksum ends the
 // record there: nothing after it was ever acknowledged. A change that cannot be written (a full
 // disk, a share gone) leaves the file's end in doubt: the record is written anew whole before any
@@ -42,6 +46,7 @@
 // the order waits, or the record stays to be written anew, and a later scan tries again.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
@@ -50,8 +55,10 @@
 
 #include "app/exchange_file.h"
 #include "app/file_system.h"
+#include "app/order_outcome.h"
 #include "app/record_file.h"
 #include "base/error.h"
+#include "base/local_time.h"
 
 class OrderRecord {
  public:
@@ -67,6 +74,7 @@ class OrderRecord {
     std::vector<std::string> removed;  // staged files never recorded written
     std::vector<Vanished> vanished;    // written, their staged files gone before any rename
     size_t inFlight = 0;               // orders written and not yet marked
+    size_t unlogged = 0;               // orders marked whose log lines never were written
   };
   // Reads the record, removes the staged files that were never recorded written, forgets the
   // written ones whose staged file is gone without a proof of their rename (they are written
@@ -105,9 +113,23 @@ class OrderRecord {
   // holds that file: the order waits, unmarked. Throws when it cannot be removed for another
   // reason.
   bool Withdraw(const std::string& sn);
-  // The order's rows are marked; forgetting it needs no haste (a record that still says
-  // "written" only makes a later scan mark the order again, which changes nothing).
-  void Marked(const std::string& sn);
+  // The order's rows are marked (`outcome` as the log is to tell it, at `when`); forgetting its
+  // file needs no haste (a record that still says "written" only makes a later scan mark the
+  // order again, which changes nothing). The marking stays in the record until its log line is
+  // written (LinesLogged): a program killed in between, with the line still on its way to the
+  // log, finds it at its next start (Recovery::unlogged). Returns its place among the markings,
+  // for LinesLogged.
+  unsigned long Marked(const OrderOutcome& outcome, const LocalTime& when);
+  // The log has the lines of every marking up to `seq`. Called by the window's thread, also
+  // while a scan runs on another: it is put on disk with the record's next line, or by
+  // WriteLoggedMark.
+  void LinesLogged(unsigned long seq);
+  // Puts what LinesLogged was told on disk now; only while no scan runs.
+  void WriteLoggedMark();
+  // The markings a program that ended before their log lines left in the record, each as the log
+  // is to tell it (`markedAt` saying when it was marked), once; the record keeps them until
+  // LinesLogged says their lines are written.
+  std::vector<OrderOutcome> TakeUnlogged();
 
   // A scan's header query `query` has found the orders still pending: an order in flight found
   // by that same query that is not among them has been marked (a crash came between its marking
@@ -182,6 +204,8 @@ class OrderRecord {
   // The order's file has its name for the machine: recorded, on disk.
   void Proved(const std::string& sn, Order& order, const std::string& name);
   void Add(const std::string& line, bool durable);
+  // Nothing in flight and nothing for the log: a record grown big is written anew, empty.
+  void StartAfreshWhenIdle();
   // It leaves the record; `durable`: on disk before this returns (an order whose staged file
   // vanished, to be written again), otherwise whenever the system writes it.
   void Forget(const std::string& sn, bool durable = false);
@@ -198,6 +222,25 @@ class OrderRecord {
   ExchangeFileSink& files_;
   std::map<std::string, Order> orders_;
   std::map<std::string, std::string> leftovers_;  // by SN: staged files of earlier tries left behind
+  // A marking whose log line is not known written: its line in the record, and what the log is to
+  // say of it should the program end first.
+  struct Unlogged {
+    std::string line;
+    OrderOutcome outcome;
+  };
+  std::map<unsigned long, Unlogged> unlogged_;  // by their place among the markings
+  std::vector<unsigned long> toTell_;           // of them, read at start and not yet taken
+  unsigned long lastMarking_ = 0;
+  // The markings whose lines the log has: told by the window's thread, written to the record by
+  // the thread that writes it (with its next line, so costing no write of its own).
+  struct Logged {
+    Logged() = default;
+    Logged(const Logged& other) : seq(other.seq.load()) {}  // a record is handed over before any scan
+    std::atomic<unsigned long> seq{0};
+  } logged_;
+  unsigned long loggedOnDisk_ = 0;
+  // The record's next line is to carry how far the log has got: the markings it covers leave it.
+  std::string LoggedMark();
   size_t size_ = 0;  // of the record file
   // False until the record has been read at start, and again after a change failed: the file
   // may not end where the record's content does.

@@ -558,12 +558,13 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
     return Refused(outcome, line, ScanStage::kMarking, error.what());
   }
   stages_.Lap(ScanStage::kMarking);
-  record_.Marked(sn);
+  outcome.kind = OrderOutcome::Kind::kMarked;
+  outcome.paused = !running;
+  outcome.drugs = static_cast<int>(marking.detailSns.size());
+  outcome.markSeq = record_.Marked(outcome, clock_.Now());
   vanishedTimes_.erase(sn);
   view_.AddWaitingLine(line);
   stages_.Lap(ScanStage::kWaitingLine);
-  outcome.kind = OrderOutcome::Kind::kMarked;
-  outcome.paused = !running;
   return outcome;
 }
 

@@ -158,6 +158,10 @@ class Scanner {
   // What the last scan has to tell in a box: the first refused order's error, orders held under a
   // shared order number and drugs left behind newly found; empty when nothing.
   std::string Refusal() const;
+  // Of it: the first refused order's error, which the next scan finds again, and the rest, each
+  // told once for good.
+  const std::string& FirstRefusal() const { return refusal_; }
+  const std::vector<std::string>& Notices() const { return notices_; }
   // Why the last scan's header query failed, or waited too long.
   const std::string& HeaderError() const { return headerError_; }
   // Ends the scan under way after the order at hand, before the next one begins; the orders

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/help_text.h"
+#include "build_id.h"  // made by the build: its version and commit
 #include "base/text.h"
 #include "ui/application.h"
 #include "ui/owner_draw.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-// The window's caption, which says which build runs.
+// The window's caption, as the program this one replaces had it, which staff know it by; the log's
+// start line names the build that really runs.
 constexpr const char* kVersionLine = "Ornel資訊 (Build 2022.01.21)";
 
 // Posted once the window is up when the bridge was left Running: see Bridge::Resume.
@@ -192,6 +194,7 @@ LRESULT MainBag::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!ended) core_.Log().Write("登出: 工作未在時限內結束");
         platform_.worker.DeliverNotices();  // the last orders' log lines, before the flush
         core_.Log().Flush();
+        core_.Operation().CatchUpLog();  // and the record told they are written
       }
       return 0;
     case WM_DESTROY:
@@ -234,8 +237,6 @@ void MainBag::FormCreate() {
     throw;
   }
   ShowFamilyLabel();
-  core_.Log().Write("程式啟動 " + std::string(kVersionLine) + " 程式=" + programDir + exe.fileName + " 機型=" + family_.label +
-                    " 設定檔=" + programDir + kSettingsFileName);
 
   status_.ClearWaitingList();
   firstActivation_ = false;
@@ -243,6 +244,15 @@ void MainBag::FormCreate() {
 
   Settings settings = settings_.Load(family_);
   settings_.Show(settings);
+  // Which build runs, and what it will do: IT reading the log after a night needs no screen.
+  const Settings shown = settings_.FromWindow();
+  const int linkMode = settings_.LinkModeIndex();
+  core_.Log().Write(Format("程式啟動 版本 %s (%s) 程式=%s%s 機型=%s 連結=%s 機台=%s 交換資料夾=%s 設定檔=%s%s",
+                           KORVA_VERSION, KORVA_BUILD, programDir.c_str(), exe.fileName.c_str(),
+                           family_.label.c_str(),
+                           linkMode == 0 ? "批價序號(DNO)" : linkMode == 1 ? "系統流水號(BSN)" : "未選",
+                           shown.machineNumber.c_str(), shown.exportDir.value_or("").c_str(), programDir.c_str(),
+                           kSettingsFileName));
   controls_.SetText(kMemo1, HelpText(controls_.Text(kEdit5)));
   linkField_ = LinkFieldFor(settings_.LinkModeIndex());
   MoveWindow(Handle(), settings.left, settings.top, settings.width, settings.height, TRUE);
@@ -262,6 +272,8 @@ void MainBag::FormCreate() {
     throw Error(std::string(error.what()) + "\r\n" + FileFaultAdvice(error.what(), true));
   }
   std::string found = Format("訂單紀錄 %s: 進行中 %lu 筆", platform_.recordFile.Name().c_str(), static_cast<unsigned long>(recovery.inFlight));
+  if (recovery.unlogged > 0)
+    found += Format(", 已標記但日誌未記錄 %lu 筆(下面補記)", static_cast<unsigned long>(recovery.unlogged));
   for (const std::string& file : recovery.removed) found += " 移除未完成檔=" + file;
   core_.Log().Write(found);
   // Each in a line of its own, found by its SN as the order's other lines are.
@@ -269,7 +281,8 @@ void MainBag::FormCreate() {
     core_.Log().Write("訂單 SN=" + order.sn + " DNO=" + OrderNumberOfExchangeFile(order.final) +
                       " 暫存檔在移入前就不見了(防毒軟體隔離、其他程式移走,或資料夾被換掉),包藥機沒有收到,"
                       "重新輸出 暫存檔=" + order.staged + " 檔案=" + order.final);
-  core_.Log().Flush();
+  // Orders marked just before the program ended, their lines still on the way to the log.
+  core_.Operation().CatchUpLog();
 }
 
 void MainBag::ShowFamilyLabel() {
@@ -311,6 +324,7 @@ void MainBag::CloseLog(bool personAsked) {
   logClosed_ = true;
   status_.StopTimer();  // no scan after the log's last line, also while the box below is open
   DailyLog& log = core_.Log();
+  core_.Operation().CatchUpLog();  // the record told the last orders' lines are written
   log.Close("程式結束");
   App().logEvent = nullptr;
   // Lines lost are told once, to whoever closes the program; a log-off has nobody to tell, and

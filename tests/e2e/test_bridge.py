@@ -213,7 +213,7 @@ class SqliteBridgeTest(Cases, BridgeTestCase):
                          big5("\r\n\r\n本程式每5秒找一次, 資料夾出現(例如網路磁碟連上)後自動啟用; 按「停滯」則不再等待"))
         self.assertEqual(box["icon"], b"none")
         controls = program.dump()
-        self.assertEqual(controls["Label5"].text, big5("等待輸出位置"))
+        self.assertEqual(controls["Label5"].text, big5("執行 等待輸出位置"))
         self.assertEqual(controls["SpeedButton3"].text, big5("停滯"))
         self.insert_order(1, "N", "A1", JVM_HEADER, DETAILS)
         os.mkdir(missing)
@@ -241,7 +241,7 @@ class SqliteBridgeTest(Cases, BridgeTestCase):
         self.wait_tick()
         self.assertEqual(Driver.run("boxes").stdout.strip(), b"1")
         self.assertEqual(self.hospital.st(1), b"1")
-        self.assertEqual(program.text("Label5"), big5("無法輸出檔案"))  # not Running while nothing goes out
+        self.assertEqual(program.text("Label5"), big5("執行 無法輸出檔案"))  # not Running while nothing goes out
 
         os.rename(self.export + ".away", self.export)
         # The next scan writes it, and the box, no longer true, closes itself.
@@ -335,7 +335,7 @@ class PostgresBridgeTest(Cases, BridgeTestCase):
             box = program.message_box(3 * TICK * 1000)  # the outage's one box
             self.assertEqual(box["icon"], b"stop")
             self.assertIn(big5("本程式會自己重新連線"), box["text"])
-            self.assertTrue(program.text("Label5").startswith(big5("重連中 下次")))
+            self.assertTrue(program.text("Label5").startswith(big5("執行 重連於")))
             # The list says why the last try failed, in the engine's words.
             self.wait_for(lambda: [line for line in self.waiting_list() if b"connection to server" in line],
                           "the reason listed", 2 * TICK)

@@ -139,7 +139,7 @@ class PostgresLockTest(LockTestCase):
                        stderr=subprocess.DEVNULL)
         stopped_at = time.time()
         try:
-            self.wait_for(lambda: program.text("Label5").startswith(big5("重連中 下次")), "reconnecting",
+            self.wait_for(lambda: program.text("Label5").startswith(big5("執行 重連於")), "reconnecting",
                           3 * test_bridge.TICK)
             box = program.message_box(3 * test_bridge.TICK * 1000)
             self.assertIn(big5("本程式會自己重新連線"), box["text"])  # told once, and left unanswered

@@ -196,7 +196,7 @@ class NightTest(test_bridge.BridgeTestCase):
         subprocess.run([self.hospital.servers, "crash"], check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
         try:
-            self.wait_for(lambda: program.text("Label5").startswith(big5("重連中 下次")), "reconnecting", 20)
+            self.wait_for(lambda: program.text("Label5").startswith(big5("執行 重連於")), "reconnecting", 20)
             time.sleep(15)
         finally:
             self.hospital.start_server()
@@ -211,7 +211,7 @@ class NightTest(test_bridge.BridgeTestCase):
         self.assertEqual(box["text"], big5("交換檔無法寫入 %s (訂單 DNO=F00040 SN=40): I/O error 112\r\n"
                                            "磁碟已滿: 請清出此磁碟的空間 (刪除不要的檔案), 之後本程式自動補做."
                                            % windows_path(self.export)))
-        self.wait_for(lambda: program.text("Label5") == big5("無法輸出檔案"), "the caption")
+        self.wait_for(lambda: program.text("Label5") == big5("執行 無法輸出檔案"), "the caption")
         os.remove(os.path.join(small, "filler"))
         self.wait_for(lambda: self.hospital.st(40) == b"2", "the order once there is room")
         self.wait_for(lambda: big5("錯誤視窗自動關閉: 交換檔又能寫入") in program.log_text(), "the box closed")

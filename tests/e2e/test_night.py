@@ -173,7 +173,7 @@ class NightTest(test_bridge.BridgeTestCase):
         program.start(env=self.hospital.env())
         box = program.message_box(20000)
         self.assertTrue(box["text"].startswith(big5("指定輸出位置(交換資料檔案夾)不存在!!!!\r\n")), box["text"])
-        self.assertEqual(program.text("Label5"), big5("等待輸出位置"))
+        self.assertEqual(program.text("Label5"), big5("執行 等待輸出位置"))
         with Unanswered(self.work) as probe:
             time.sleep(20)
             self.assertEqual(self.hospital.pending(), 4)

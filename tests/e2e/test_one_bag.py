@@ -122,6 +122,24 @@ class OneBagTest(test_bridge.BridgeTestCase):
                 self.assertEqual(f.read(), test_faults.expected_file(order + first), name)
         self.assertEqual(self.hospital.pending(), 0)
 
+    def assert_every_order_logged(self, log, orders):
+        """Each order has the line that says it was packed: written as it was marked, filled in
+        from the record by the start after a kill that came before the line, or (killed between
+        the marking and the record's word of it) told gone with its file at the machine. Returns
+        how many were filled in."""
+        packed = (big5("已輸出並標記"), big5("已不在待處理,檔案先前已交給包藥機"))
+        lines = {}
+        for line in log.split(b"\r\n"):
+            found = re.search(rb" DNO=(K\d{5}) ", line)
+            if found and any(p in line for p in packed):
+                lines.setdefault(found.group(1), []).append(line)
+        missing = ["K%05d" % o for o in range(orders) if b"K%05d" % o not in lines]
+        self.assertEqual(missing, [], "orders without their line in the log")
+        filled = [line for told in lines.values() for line in told if big5("由訂單紀錄補記") in line]
+        for line in filled:
+            print(line.decode("cp950"))
+        return len(filled)
+
     def kill_at_random_moments(self, program, machine, orders, kills, rng):
         test_faults.FaultTest.kill_at_random_moments(self, program, lambda: self.made_so_far(machine), orders,
                                                      kills, rng)
@@ -135,8 +153,10 @@ class OneBagTest(test_bridge.BridgeTestCase):
                     os.remove(os.path.join(self.export, name))
                 self.hospital.copy(pending_rows(ORDERS))
                 machine = StandInMachine(self.export, age) if age is not None else None
+                logged_before = 0
                 try:
                     program = self.start_running()
+                    logged_before = len(program.log_text())
                     self.kill_at_random_moments(program, machine, ORDERS, KILLS, random.Random(seed))
                     self.wait_for(lambda: self.hospital.pending() == 0, "every order", 120)
                     if machine:
@@ -147,6 +167,7 @@ class OneBagTest(test_bridge.BridgeTestCase):
                 program.stop()
                 self.assert_one_whole_file_per_order(machine, ORDERS)
                 self.assertEqual(self.in_flight(program), set())
+                self.assert_every_order_logged(program.log_text()[logged_before:], ORDERS)
                 if machine:
                     shutil.rmtree(machine.taken)
 
@@ -229,7 +250,7 @@ class OneBagTest(test_bridge.BridgeTestCase):
         second.click("SpeedButton3")
         box = second.message_box(15000)
         self.assertIn(big5(windows_path(first.path)), box["text"])
-        self.assertEqual(second.text("Label5"), big5("另一程式服務中"))  # not Running: it writes nothing
+        self.assertEqual(second.text("Label5"), big5("執行 另一程式服務中"))  # not Running: it writes nothing
         self.hospital.copy(pending_rows(50))
         self.wait_for(lambda: self.hospital.pending() == 0, "the orders", 30)
         second.answer()

@@ -32,6 +32,7 @@ class ScriptedEngine : public OrderEngine {
     log_.push_back("open " + sql);
     if (onOpen) std::exchange(onOpen, nullptr)();  // what the window is asked meanwhile, once
     if (!openError.empty()) throw Error(openError);
+    if (!refusedOpening.empty() && sql.rfind(refusedOpening, 0) == 0) throw Error("refused: " + sql);
     if (results.count(sql)) return std::make_unique<Result>(results[sql]);
     if (sql.rfind(kBagRows, 0) == 0) return std::make_unique<Result>(BagRows(sql));
     return std::make_unique<Result>(DetailsAsked(sql));
@@ -101,6 +102,7 @@ class ScriptedEngine : public OrderEngine {
   bool busy = false;            // a failure only waited too long for a lock
   bool loginRefused = false;    // a failure was the server refusing the account or password
   std::set<std::string> refused;  // statements that fail
+  std::string refusedOpening;     // queries beginning so fail, the connection good
   std::set<std::string> unchanged;  // statements that change no row (a header no longer pending)
   std::map<std::string, long> counts;  // the row count a statement reports, where it is not 1
   std::string commitError;
@@ -261,7 +263,7 @@ TEST_F(BridgeTest, AFailedConnectStaysDisconnected) {
     EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
     EXPECT_EQ(window.statusCaption, c.caption);
     EXPECT_EQ(window.buttonCaption, "啟用");
-    EXPECT_EQ(window.trayCaption, kTrayStatusAtStart);
+    EXPECT_EQ(window.trayCaption, c.caption);  // the tray follows the caption
     EXPECT_FALSE(window.timerRunning);
   }
 }
@@ -708,7 +710,7 @@ TEST_F(BridgeTest, AFailedReconnectWhilePausedIsShownWithTheTimerStoppedAndRetri
                                            "message connection failed", "timer on"}));
   EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
   EXPECT_EQ(window.statusCaption, "斷線狀態");
-  EXPECT_EQ(window.trayCaption, "停滯狀態");  // the tray keeps the last Paused/Running text
+  EXPECT_EQ(window.trayCaption, "斷線狀態");  // the tray follows the caption
 
   // The server is back but the connect of the start action still fails: the scan lists the
   // orders and leaves them pending, for no file can be written while Disconnected.
@@ -815,6 +817,67 @@ TEST_F(BridgeTest, AnOrderHeldForMinutesIsToldOnceAndCounted) {
   EXPECT_EQ(window.statusCaption, "執行狀態 機台:1");
 }
 
+// An order held or refused, then only looked at again (its drugs to be compared with the next
+// scan's), is still pending: no line may say it left the pending orders, whichever way it was
+// held: its drugs' read refused, its drugs changed under its marking, another pending order under
+// its order number.
+TEST_F(BridgeTest, AnOrderOnlyLookedAtAgainIsNeverLoggedAsGone) {
+  bridge.SetDetailSettling(DetailSettling());
+  ToRunning();
+  AddPendingOrder("1", "A1");
+  AddPendingOrder("2", "A2");
+  AddPendingOrder("3", "A3");
+  engine.results[HeaderQuery("N", "1")].push_back({{"SN", "4"}, {"DNO", "A3"}, {"DATA1", "x"}});
+  const std::string batchRead = ReadBatch({"A1"});
+  const std::string changed = "run " + MarkDetailsRead("N", "DNO", "1", "A1", "1", {"101"});
+  for (int scan = 0; scan <= 5; ++scan) {
+    engine.refusedOpening = scan == 0 ? batchRead.substr(5, batchRead.find(" in (") - 5) : "";
+    if (scan == 2) engine.counts[changed.substr(4)] = 2;  // a drug added under order 1's marking
+    if (scan == 3) {
+      engine.counts.clear();
+      engine.results[HeaderQuery("N", "1")].pop_back();  // order 4 withdrawn: 3 alone under A3
+    }
+    try {
+      bridge.Tick();
+    } catch (const Error&) {
+      EXPECT_EQ(scan, 0);  // the refused read's box
+    }
+    clock.Advance(5);
+  }
+  const std::string logText = logFolder.All();
+  for (const char* order : {"SN=1 DNO=A1", "SN=2 DNO=A2", "SN=3 DNO=A3"}) {
+    EXPECT_EQ(logText.find(std::string("訂單 ") + order + " 機台=1 已不在本機台的待處理訂單中"), std::string::npos)
+        << logText;
+    EXPECT_NE(logText.find(std::string("訂單 ") + order + " 機台=1 已輸出並標記 1藥"), std::string::npos) << order;
+  }
+  // Order 4 did leave them.
+  EXPECT_NE(logText.find("訂單 SN=4 DNO=A3 機台=1 已不在本機台的待處理訂單中"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("訂單 SN=1 DNO=A1 機台=1 暫不包藥: 藥品資料在標記前變動"), std::string::npos) << logText;
+  EXPECT_NE(logText.find("訂單 SN=3 DNO=A3 機台=1 暫不包藥: 批價序號重複"), std::string::npos) << logText;
+}
+
+// A warning told once that comes while a box nobody answered is open is not lost with it: in the
+// log at once, and shown by the first tick after the box has closed, once.
+TEST_F(BridgeTest, AWarningThatComesWhileABoxIsOpenIsShownOnceItCloses) {
+  ToRunning();
+  AddPendingOrder("1", "A1");
+  engine.counts[MarkHeaderHandled("1")] = -1;  // held scan after scan
+  window.errorBoxOpen = true;
+  std::vector<int> boxesAt;
+  for (int seconds = 0; seconds <= 400; seconds += 5) {
+    if (seconds == 350) window.errorBoxOpen = false;
+    try {
+      bridge.Tick();
+    } catch (const Error& error) {
+      boxesAt.push_back(seconds);
+      EXPECT_EQ(std::string(error.what()).find("有 1 筆處方已超過 5 分鐘沒有包藥"), 0u) << error.what();
+    }
+    clock.Advance(5);
+  }
+  EXPECT_EQ(boxesAt, std::vector<int>{350});
+  EXPECT_NE(logFolder.All().find("警告(已有視窗開啟,關閉後顯示): 有 1 筆處方已超過 5 分鐘沒有包藥"), std::string::npos);
+}
+
 TEST_F(BridgeTest, AWaitForALockIsNeitherARefusalNorALostConnection) {
   ToRunning();
   for (const char* sn : {"1", "2", "3"}) AddPendingOrder(sn, std::string("A") + sn);
@@ -860,6 +923,7 @@ TEST_F(BridgeTest, ALostConnectionWhileRunningComesBackByItself) {
   EXPECT_EQ(bridge.State(), OperatingState::kDisconnected);
   EXPECT_TRUE(bridge.Reconnecting());
   EXPECT_EQ(window.statusCaption, std::string(kReconnectingCaption) + "14.03.14");
+  EXPECT_EQ(window.trayCaption, window.statusCaption);  // the tray says the same
   EXPECT_EQ(window.lines, (std::vector<std::string>{lost}));
   EXPECT_TRUE(window.timerRunning);
   EXPECT_TRUE(window.awake);

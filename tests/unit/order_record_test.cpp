@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/daily_log.h"
 #include "base/error.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/memory_record_file.h"
@@ -18,17 +19,28 @@ const std::string kQuery = QueryKey("N", "1");
 const std::string kBag = BagChecksum("order");
 constexpr Placement::Kind kPlaced = Placement::Kind::kPlaced;
 
+const LocalTime kMarkedAt{2026, 12, 14, 3, 12, 45};
+
+// Order `sn` marked with its bag of two drugs: with `file` while Running, Paused without one.
+unsigned long Mark(OrderRecord& record, const std::string& sn, const std::string& file = "") {
+  OrderOutcome marked{OrderOutcome::Kind::kMarked, sn, "A" + sn, "1", file};
+  marked.drugs = 2;
+  marked.paused = file.empty();
+  return record.Marked(marked, kMarkedAt);
+}
+
 // The record, the file system it shares with the writer, and the writer.
 struct Console {
   Console() { files.fileSystem = &fileSystem; }
   // One order taken through its steps with `record`; throws where a step fails.
-  void Order(OrderRecord& record, const std::string& sn, const std::string& dno) {
+  // Returns the marking's place, for the log's word that its line is written.
+  unsigned long Order(OrderRecord& record, const std::string& sn, const std::string& dno) {
     const ExchangeFilePaths paths = files.PathsFor(kFolder, dno, sn);
     if (!record.FileBegun(sn, paths.staged, kQuery)) throw Error("not begun");
     files.StageJvmFile(paths, "order " + sn);
     record.FileWritten(sn, paths.final, {}, kBag);
     if (record.Place(sn) != kPlaced) throw Error("not placed");
-    record.Marked(sn);
+    return Mark(record, sn, record.FileName(sn));
   }
   bool Has(const std::string& path) const { return fileSystem.files.count(path) > 0; }
   // A record read at start, as the program has it before its first scan.
@@ -79,7 +91,7 @@ TEST(OrderRecordTest, WhatARestartFindsAfterAPowerCutAtEachStep) {
         if (c.step == 3) throw Error("power cut before the rename");
         record.Place("1");
         if (c.step == 4) throw Error("power cut before the marking");
-        record.Marked("1");
+        Mark(record, "1", kFinal);
         if (c.step == 5) throw Error("power cut after the marking");
       } catch (...) {
       }
@@ -158,8 +170,9 @@ TEST(OrderRecordTest, ThreeDurableWritesPerOrderAndAFreshStartOnceItHasGrown) {
   int orders = 0;
   while (console.file.replacements == 1) {
     const std::string sn = std::to_string(++orders);
-    console.Order(record, sn, "A" + sn);
-    record.Marked(sn);  // marked without a file in flight: nothing to record
+    // Its log line written: the record lets the marking go once a scan is over.
+    record.LinesLogged(console.Order(record, sn, "A" + sn));
+    record.WriteLoggedMark();
     ASSERT_LT(orders, 100000);
   }
   EXPECT_EQ(console.file.durableWrites, 3 * orders);  // begun, written, renaming
@@ -423,7 +436,7 @@ TEST(OrderRecordTest, ARecordHeldByAnotherProgramIsWrittenAnewLater) {
   EXPECT_EQ(console.file.disk + console.file.pending, before);
   console.file.held = false;
   EXPECT_EQ(record.Place("1"), kPlaced);  // written anew first
-  record.Marked("1");
+  Mark(record, "1", kFinal);
   console.Order(record, "2", "A2");
   EXPECT_FALSE(record.NeedsMending());
   OrderRecord restarted = console.Started();
@@ -514,6 +527,39 @@ TEST(OrderRecordTest, ARecordOfTheVersionBeforeStagingIsStillUnderstood) {
   EXPECT_TRUE(restarted.Written("1"));
   EXPECT_EQ(restarted.Place("1"), kPlaced);
   EXPECT_TRUE(console.Has(kFinal));
+}
+
+// Killed between markings and their log lines: the next start has each line to write, with when
+// it was marked, for as long as the log has not said it has it; a line the log has is never told
+// again.
+TEST(OrderRecordTest, AMarkingWhoseLogLineNeverCameIsToldAtTheNextStart) {
+  Console console;
+  const std::string fileOf2 = kFolder + "\\A2.txt";
+  {
+    OrderRecord record = console.Started();
+    record.LinesLogged(console.Order(record, "1", "A1"));  // its line written,
+    console.Order(record, "2", "A2");                      // these still on their way
+    Mark(record, "3");  // Paused: no file
+  }  // killed: what the system was given stays, flushed or not
+  const auto startAgain = [&console] {
+    OrderRecord record(console.file, console.fileSystem, console.files);
+    EXPECT_EQ(record.Recover().inFlight, 0u);
+    return record;
+  };
+  OrderRecord restarted = startAgain();
+  std::vector<OrderOutcome> told = restarted.TakeUnlogged();
+  ASSERT_EQ(told.size(), 2u);
+  const char* kFilledIn = " (程式在寫入日誌前中斷,此行由訂單紀錄補記,標記於 2026-12-14 03:12:45)";
+  EXPECT_EQ(OrderOutcomeText(told[0]), "訂單 SN=2 DNO=A2 機台=1 已輸出並標記 2藥 檔案=" + fileOf2 + kFilledIn);
+  EXPECT_EQ(OrderOutcomeText(told[1]), std::string("訂單 SN=3 DNO=A3 機台=1 停滯中標記 2藥,未輸出檔案") + kFilledIn);
+  EXPECT_TRUE(restarted.TakeUnlogged().empty());  // told once a run
+
+  // Killed again before they reached the log: the record, written anew at the start, still has them.
+  OrderRecord second = startAgain();
+  EXPECT_EQ(second.TakeUnlogged().size(), 2u);
+  second.LinesLogged(told.back().markSeq);
+  second.WriteLoggedMark();
+  EXPECT_TRUE(startAgain().TakeUnlogged().empty());
 }
 
 TEST(OrderRecordTest, ItsFileIsNamedAfterTheProgram) {
