@@ -233,6 +233,26 @@ void Bridge::TellOrderDone(const OrderOutcome& outcome) {
   view_.OrderDone(outcome);
 }
 
+namespace {
+
+// The day of a time as the record keeps it ("YYYY-MM-DD HH:NN:SS").
+std::optional<LocalTime> DayOf(const std::string& time) {
+  if (time.size() < 10 || time[4] != '-' || time[7] != '-') return std::nullopt;
+  const auto number = [&time](size_t at, size_t digits) {
+    int value = 0;
+    for (size_t i = at; i < at + digits; ++i) {
+      if (time[i] < '0' || time[i] > '9') return -1;
+      value = value * 10 + (time[i] - '0');
+    }
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  return LocalTime{year, month, day, 0, 0, 0};
+}
+
+}  // namespace
+
 void Bridge::FlushLog() {
   log_.Flush();
   CatchUpLog();
@@ -241,8 +261,17 @@ void Bridge::FlushLog() {
 void Bridge::CatchUpLog() {
   if (background_.Busy()) return;  // the record is the work's meanwhile
   for (const OrderOutcome& marked : record_.TakeUnlogged()) {
-    log_.Order(marked);
     lastMarkingTold_ = std::max(lastMarkingTold_, marked.markSeq);
+    // Its line may have reached the log after all (the program ended between the line and the
+    // record's word of it): never told twice.
+    OrderOutcome told = marked;
+    told.markedAt.clear();
+    told.leftover.clear();
+    const std::string line = OrderOutcomeText(told);
+    const std::optional<LocalTime> day = DayOf(marked.markedAt);
+    if (day && (log_.Has(*day, line) || log_.Has(DateOfDayNumber(DayNumber(day->year, day->month, day->day) + 1), line)))
+      continue;
+    log_.Order(marked);
   }
   log_.Flush();
   // Lines the log held in memory while its folder refused them are written now too.
@@ -268,8 +297,9 @@ void Bridge::Tick() {
     return;
   }
   std::string refusal;
+  const bool look = std::exchange(lookNext_, false);
   try {
-    refusal = reconnection_.Active() ? Reconnect() : ScanFamily();
+    refusal = reconnection_.Active() ? Reconnect() : ScanFamily(look);
   } catch (...) {
     // The timer runs again before the error is shown, so the bridge goes on while the box is
     // open. One box is enough to tell whoever comes to the console: while one is open, a
@@ -286,7 +316,13 @@ void Bridge::Tick() {
     if (!box.empty()) throw Error(box);
     return;
   }
-  view_.StartTimer();
+  // Orders seen for the first time get their second look soon, not a whole poll later; the poll
+  // goes on after it.
+  lookNext_ = !look && scanner_.LookDue();
+  if (lookNext_)
+    view_.StartTimerSoon(kSecondLookMs);
+  else
+    view_.StartTimer();
   // What was asked for during the scan, with the timer running again: ticks go on while a box
   // or the chooser it opens is up.
   RunWaitingActions();
@@ -339,11 +375,14 @@ void Bridge::ClearAll() {
 
 void Bridge::KeepNotices() {
   for (const std::string& notice : scanner_.Notices()) {
-    if (notices_.size() < kMostNoticesKept)
-      notices_.push_back(notice);
-    else
+    // In the log at once, whenever the box comes: the console may have one open all night. One
+    // past what a box shows is only there.
+    if (notices_.size() >= kMostNoticesKept) {
       ++noticesDropped_;
-    // In the log at once, whenever the box comes: the console may have one open all night.
+      log_.Write("警告(太多,只記在日誌): " + notice);
+      continue;
+    }
+    notices_.push_back(notice);
     if (view_.ErrorBoxOpen()) log_.Write("警告(已有視窗開啟,關閉後顯示): " + notice);
   }
 }
@@ -402,7 +441,7 @@ bool Bridge::ClaimMachine() {
   return false;
 }
 
-std::string Bridge::ScanFamily() {
+std::string Bridge::ScanFamily(bool look) {
   refusalTopic_.clear();
   // A stop asked during the work before this scan (a reconnecting try, a clear-all's statement)
   // is for what waits behind it: no scan begins now.
@@ -419,9 +458,9 @@ std::string Bridge::ScanFamily() {
   stopAsked_ = false;
   scanner_.ForgetStop();  // a stop asked before now was for work that has ended
   failedOrder_.reset();
-  log_.ScanBegins();
+  if (!look) log_.ScanBegins();
   try {
-    background_.Run([&] { outcome = scanner_.Scan(settings); });
+    background_.Run([&] { outcome = look ? scanner_.LookAgain(settings) : scanner_.Scan(settings); });
   } catch (const std::exception& error) {
     KeepNotices();
     deferred_.clear();
@@ -453,7 +492,7 @@ std::string Bridge::ScanFamily() {
   }
   if (outcome == Scanner::Outcome::kDone) {
     // Every order pending was seen, unless the scan was asked to end early.
-    if (!stopAsked_) log_.ScanComplete();
+    if (!stopAsked_ && !look) log_.ScanComplete();
     if (settings.state == OperatingState::kRunning) {
       SetFilesBlocked(record_.NeedsMending());  // another program holds the record
       ShowRunning();

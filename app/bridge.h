@@ -68,10 +68,17 @@ class BridgeView : public ScanView {
 
   // Starting a running timer changes nothing; starting a stopped one counts a full interval.
   virtual void StartTimer() = 0;
+  // The stopped timer's next tick after `ms` instead (the tick stops it, and starts it as usual).
+  virtual void StartTimerSoon(int ms) = 0;
   virtual void StopTimer() = 0;
 };
 
 inline constexpr int kPollIntervalMs = 5000;
+// After a scan that saw orders for the first time, the tick that looks at their drugs again (see
+// Scanner::LookDue) comes this soon. Rows saved one by one with gaps shorter than this differ
+// between the two reads, and the order waits for them; a bag committed whole reaches the machine
+// this long after it was first seen, not a whole poll later.
+inline constexpr int kSecondLookMs = 400;
 inline constexpr const char* kTrayStatusAtStart = "狀態: 未啟用";
 // The waiting list's line, followed by the other program's path, while another running copy
 // serves this machine or this export folder.
@@ -213,7 +220,8 @@ class Bridge : private ScanView {
   // The scan's box, to be shown once the scan and what waited for it are done: the first refused
   // order's error, or the file or record it could not write (then refusalTopic_ says so, and the
   // box closes itself once files go out again); empty when there is none.
-  std::string ScanFamily();
+  // `look`: only the second look at the orders the last scan saw for the first time.
+  std::string ScanFamily(bool look = false);
   // False, with the waiting list and (once per other copy) a box saying which, when another
   // running copy serves this machine or export folder: then nothing is scanned or marked here.
   // Throws, with the waiting list saying why, when the claim can be neither made nor found held.
@@ -281,6 +289,9 @@ class Bridge : private ScanView {
   void EndWaitingList() override {
     background_.Tell([this] { view_.EndWaitingList(); });
   }
+  void ContinueWaitingList() override {
+    background_.Tell([this] { view_.ContinueWaitingList(); });
+  }
   void BetweenOrders() override {
     background_.Tell([this] { view_.BetweenOrders(); });
   }
@@ -334,7 +345,8 @@ class Bridge : private ScanView {
   bool loginRefused_ = false;  // no tick tries anything until the start button
   bool stopAsked_ = false;     // the scan under way was asked to end early: it did not see every order
   std::optional<OrderOutcome> failedOrder_;  // the order the last scan ended at
-  unsigned long lastMarkingTold_ = 0;  // the record's place of the last marking told to the log
+  unsigned long lastMarkingTold_ = 0;
+  bool lookNext_ = false;  // the next tick is the second look, not a scan  // the record's place of the last marking told to the log
   bool servedElsewhere_ = false;  // the last claim found another copy serving the machine
   bool filesBlocked_ = false;     // the last Running scan could not write a file
   std::string captionShown_;      // the status caption as the bridge last set it

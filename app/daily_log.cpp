@@ -197,6 +197,18 @@ void DailyLog::OrderSeen(const OrderOutcome& outcome) {
   if (it != repeats_.end()) it->second.seenIn = scan_;
 }
 
+bool DailyLog::Has(const LocalTime& day, const std::string& text) const {
+  const int wanted = DayNumber(day.year, day.month, day.day);
+  for (const Held& batch : held_)
+    if (DayNumber(batch.day.year, batch.day.month, batch.day.day) == wanted && batch.bytes.find(text) != std::string::npos)
+      return true;
+  try {
+    return folder_.Read(day).find(text) != std::string::npos;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void DailyLog::ScanComplete() {
   for (auto it = repeats_.begin(); it != repeats_.end();) {
     if (it->second.seenIn == scan_) {

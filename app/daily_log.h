@@ -35,6 +35,8 @@ class LogFolder {
   virtual size_t Append(const LocalTime& day, const std::string& bytes) = 0;
   // Puts what was appended on disk. Throws on a failure.
   virtual void Flush() = 0;
+  // What the file of `day` holds; empty when there is none. Throws when it cannot be read.
+  virtual std::string Read(const LocalTime& day) const = 0;
   // Removes the day files of days before `first`.
   virtual void RemoveBefore(const LocalTime& first) = 0;
   // The folder, as a person is told where the log is.
@@ -58,6 +60,9 @@ class DailyLog {
   // or marked elsewhere, or the machine number changed), and is told so with its count.
   void ScanBegins() { ++scan_; }
   void ScanComplete();
+  // Whether a line of `day` (written, or waiting in memory) holds `text`; false when the day's
+  // file cannot be read.
+  bool Has(const LocalTime& day, const std::string& text) const;
   // Everything written so far on disk; at the first flush of a day, also while the log cannot
   // be written (it frees room), the files of days more than kKeepDays ago are removed.
   void Flush();

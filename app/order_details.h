@@ -32,13 +32,14 @@ struct OrderDrugs {
 OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerSn, std::vector<DetailRow> rows,
                         const std::set<std::string>& headersOfDno = {});
 
-// When an order's details are settled enough to pack. An order is packed only once a later scan,
-// a few seconds on, has found the same detail rows as an earlier one: rows still arriving (saved
-// one by one) change between the two. An order with no details at all waits longer, for a header
-// saved well before its drugs, before it is packed without any.
+// When an order's details are settled enough to pack. An order is packed only once a later read,
+// at least kSettleMs on (the second look, or the next scan), has found the same detail rows as an
+// earlier one: rows still arriving (saved one by one) change between the two. An order with no
+// details at all waits longer, for a header saved well before its drugs, before it is packed
+// without any.
 class DetailSettling {
  public:
-  static constexpr std::int64_t kSettleMs = 4000;     // one scan interval, less the timer's slack
+  static constexpr std::int64_t kSettleMs = 300;      // the second look's delay, less the timer's slack
   static constexpr std::int64_t kNoDrugsWaitMs = 15000;  // three scan intervals
 
   // A wait of 0 packs at first sight: for the checks of a bridge's other duties, which need no

@@ -1,6 +1,7 @@
 // The scan of the order table.
 #include "app/scan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <set>
@@ -105,7 +106,10 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     return Outcome::kHeaderQueryFailed;
   }
   stages_.Lap(ScanStage::kHeaderQuery);
-  const Pending pending = WalkHeaders(*headers);
+  firstSeen_.clear();
+  seenPending_ = WalkHeaders(*headers);
+  seenWith_ = settings;
+  const Pending& pending = seenPending_;
   ForgetOrdersNoLongerPending(settings, pending);
   bool stopped = false;
   std::vector<Header> batch;
@@ -151,6 +155,34 @@ void Scanner::TellFailed(const ScanSettings& settings, const Header& header, con
   view_.OrderDone(failed);
 }
 
+Scanner::Outcome Scanner::LookAgain(const ScanSettings& settings) {
+  if (scanning_ || firstSeen_.empty()) return Outcome::kDone;
+  std::vector<Header> seen;
+  seen.swap(firstSeen_);
+  const bool sameSite = settings.family == seenWith_.family && settings.linkField == seenWith_.linkField &&
+                        settings.machineNumber == seenWith_.machineNumber && settings.exportDir == seenWith_.exportDir;
+  if (!sameSite || (settings.state == OperatingState::kRunning && record_.NeedsMending())) return Outcome::kDone;
+  ScanInProgress scan(scanning_, stopAsked_, stages_);
+  refusal_.clear();
+  notices_.clear();
+  view_.ContinueWaitingList();
+  struct ListEnded {
+    explicit ListEnded(ScanView& view) : view_(view) {}
+    ~ListEnded() { view_.EndWaitingList(); }
+    ScanView& view_;
+  } listEnded(view_);
+  struct Looking {
+    explicit Looking(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Looking() { flag_ = false; }
+    bool& flag_;
+  } looking(looking_);
+  for (size_t at = 0; at < seen.size(); at += kBatchSize) {
+    const std::vector<Header> batch(seen.begin() + at, seen.begin() + std::min(seen.size(), at + kBatchSize));
+    if (!ProcessBatch(settings, batch, seenPending_)) break;
+  }
+  return Outcome::kDone;
+}
+
 Scanner::Pending Scanner::WalkHeaders(OrderResult& headers) {
   Pending pending;
   for (; !headers.AtEnd(); headers.Next()) {
@@ -174,11 +206,13 @@ bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Heade
       throw;
     }
     if (outcome.kind == OrderOutcome::Kind::kRefused && !outcome.busy && refusal_.empty()) refusal_ = outcome.message;
-    // An order only looked at for the first time is nothing to tell.
-    if (outcome.kind == OrderOutcome::Kind::kHeld && outcome.message.empty())
+    // An order only looked at for the first time is nothing to tell; a second look follows.
+    if (outcome.kind == OrderOutcome::Kind::kHeld && outcome.message.empty()) {
       view_.OrderSeen(outcome);
-    else
+      if (!looking_) firstSeen_.push_back(header);
+    } else {
       view_.OrderDone(outcome);
+    }
     NoteHold(outcome);
     stages_.OrderDone(outcome.kind == OrderOutcome::Kind::kMarked);
     view_.BetweenOrders();

@@ -53,6 +53,9 @@ class ScanView {
   virtual void ClearWaitingList() = 0;
   virtual void AddWaitingLine(const std::string& line) = 0;
   virtual void EndWaitingList() = 0;
+  // A second look adds its lines after the last scan's: the list is opened again without being
+  // cleared, then ended.
+  virtual void ContinueWaitingList() = 0;
   // Between two orders, the one before done (its file on disk and its rows marked) and the next
   // not begun: the window answers what it was asked meanwhile (painting, page switches, the
   // buttons, a close), so a long scan never freezes it. What it changes counts from the next
@@ -155,6 +158,17 @@ class Scanner {
   // A scan asked for while one is under way (from the window, between two orders) is not run:
   // a scan is never entered twice.
   Outcome Scan(const ScanSettings& settings);
+  // Orders the last scan saw for the first time wait for a second look at their drugs: one read
+  // of just their rows (a statement per batch), LookAgain, due kSecondLookMs after that scan
+  // rather than a whole poll later. Rows saved together with their header are the same then, and
+  // the order is packed; rows still arriving one by one have changed, and the order waits.
+  bool LookDue() const { return !firstSeen_.empty(); }
+  // The second look, with the settings of the scan that saw them (`settings`' state may have
+  // changed since: Paused marks without a file, Disconnected lists). The waiting list keeps the
+  // scan's lines and gains the look's; the look is not a pass over every pending order. Nothing
+  // is looked at when the settings changed otherwise, or while the record must first be mended:
+  // the next scan takes the orders up.
+  Outcome LookAgain(const ScanSettings& settings);
   // What the last scan has to tell in a box: the first refused order's error, orders held under a
   // shared order number and drugs left behind newly found; empty when nothing.
   std::string Refusal() const;
@@ -303,6 +317,12 @@ class Scanner {
   std::map<std::string, std::string> countedSharedSns_;
   bool countsOffTold_ = false;
   DetailSettling settling_;
+  // The orders the last scan saw for the first time, with what it found pending and how it was
+  // set, for the second look.
+  std::vector<Header> firstSeen_;
+  Pending seenPending_;
+  ScanSettings seenWith_;
+  bool looking_ = false;
   // Drugs left behind, by link key: since when it has had pending rows and no pending order,
   // up to which SN its rows are the past's (there at the program's first look: summed up, never
   // told one by one), how many rows and which highest SN it had when its rows were last read

@@ -39,6 +39,12 @@ void StatusView::StartTimer() {
   timerRunning_ = true;
 }
 
+void StatusView::StartTimerSoon(int ms) {
+  StopTimer();
+  if (!SetTimer(window_.Handle(), kTimer1Id, static_cast<UINT>(ms), nullptr)) throw Error("Not enough timers available");
+  timerRunning_ = true;
+}
+
 void StatusView::StopTimer() {
   if (timerRunning_) KillTimer(window_.Handle(), kTimer1Id);
   timerRunning_ = false;

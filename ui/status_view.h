@@ -63,10 +63,12 @@ class StatusView : public BridgeView {
   void SetLowerPanelVisible(bool visible) override { controls_.Show(kPanel4, visible); }
   void KeepAwake(bool awake) override { KeepConsoleAwake(awake); }
   void StartTimer() override;
+  void StartTimerSoon(int ms) override;
   void StopTimer() override;
   void ClearWaitingList() override;
   void AddWaitingLine(const std::string& line) override;
   void EndWaitingList() override;
+  void ContinueWaitingList() override {}  // lines are added to what the list shows
   void BetweenOrders() override;
   void SetLastCheck(const std::string& text) override;
   // Whose failure the last-check line shows in red.

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "win32/file_read_win32.h"
 
 namespace {
 
@@ -63,6 +64,19 @@ size_t Win32LogFolder::Append(const LocalTime& day, const std::string& bytes) {
   }
   cutName_ = done < bytes.size() ? name : "";
   return done;
+}
+
+std::string Win32LogFolder::Read(const LocalTime& day) const {
+  if (folder_.empty()) return "";
+  UniqueFile file(CreateFileA((folder_ + "\\" + NameOf(day)).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return "";
+    throw IoError(code);
+  }
+  return ReadToEnd(file.get());
 }
 
 void Win32LogFolder::Flush() {

@@ -19,6 +19,7 @@ class Win32LogFolder : public LogFolder {
 
   size_t Append(const LocalTime& day, const std::string& bytes) override;
   void Flush() override;
+  std::string Read(const LocalTime& day) const override;
   void RemoveBefore(const LocalTime& first) override;
   std::string Where() const override { return folder_; }
 

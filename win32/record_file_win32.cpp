@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "base/error.h"
+#include "win32/file_read_win32.h"
 
 namespace {
 
@@ -45,15 +46,8 @@ DWORD Win32RecordFile::TryOpen() {
 
 std::string Win32RecordFile::Read() {
   EnsureOpen();
-  std::string text;
   if (SetFilePointer(file_.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) throw IoError(GetLastError());
-  char buffer[4096];
-  for (;;) {
-    DWORD read = 0;
-    if (!ReadFile(file_.get(), buffer, sizeof(buffer), &read, nullptr)) throw IoError(GetLastError());
-    if (read == 0) return text;
-    text.append(buffer, read);
-  }
+  return ReadToEnd(file_.get());
 }
 
 void Win32RecordFile::Append(const std::string& bytes, bool durable) {

@@ -7,6 +7,7 @@ import subprocess
 import time
 
 import test_bridge
+import test_faults
 import test_locks
 from hospital import PostgresHospital, SqliteHospital, jvm_orders
 from korva import big5, windows_path
@@ -48,14 +49,19 @@ class LogTest(test_bridge.BridgeTestCase):
         self.assertEqual((len(written), len(staged)), (1, 1))
         self.assertFalse([f for f in os.listdir(self.export) if f.startswith("R1_")])
         export = big5(windows_path(self.export))
-        for line in (b"SN=10 DNO=G1 " + big5("機台=1 已輸出並標記 檔案=") + export + b"\\" + written[0].encode(),
+        for line in (b"SN=10 DNO=G1 " + big5("機台=1 已輸出並標記 %d藥 檔案=" % len(test_bridge.DETAILS)) + export +
+                     b"\\" + written[0].encode(),
                      b"SN= DNO=N1 " + big5("機台=1 略過: ") + b"SN is not a number",
                      b"SN=30 DNO=a/b " + big5("機台=1 略過: ") + b"DNO cannot name a file",
                      b"SN=40 DNO=R1 " + big5("機台=1 資料庫拒絕,待下次 檔案=") + export + b"\\R1_",
                      big5("錯誤視窗開啟: ") + box["text"],
-                     big5("狀態 執行 機台=1"),
-                     big5("程式啟動 Ornel資訊 (Build 2022.01.21)")):
+                     big5("狀態 執行 機台=1")):
             self.assertIn(line, log)
+        # The start names the build that runs and what it will do.
+        self.assertRegex(log, re.escape(big5("程式啟動 版本 ")) +
+                         rb"\d+\.\d+\.\d+ \((commit [0-9a-f]{10} \d{4}-\d\d-\d\d( \+)?|built \d{4}-\d\d-\d\d)\) " +
+                         re.escape(big5("程式=")) + rb".*KORVAvsJVM\.exe " + re.escape(big5("機型=")) + rb".* " +
+                         re.escape(big5("連結=批價序號(DNO) 機台=1 交換資料夾=") + export + b" "))
         # Each line starts with the time to the millisecond.
         for line in log.split(b"\r\n")[:-1]:
             self.assertRegex(line, rb"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} ")
@@ -145,11 +151,12 @@ class LogTest(test_bridge.BridgeTestCase):
 class NightTest(test_bridge.BridgeTestCase):
     """A bad night as the log tells it the morning after (PostgreSQL): an order refused by the
     database, a row another program holds locked, an order withdrawn while it waited, the server
-    down for a while, the export folder's disk full. Each order's fate is in a line or two with
-    how long it waited, and the box of each file names it and the order. The log is printed: it
-    is the sample night of README's "Reading the log"."""
+    down for a while, the export folder's disk full, a power cut in the middle of a batch. Each
+    order's fate is in a line or two with how long it waited, and the box of each file names it and
+    the order. The log is printed: it is the sample night of docs/reading-the-log.md."""
     Hospital = PostgresHospital
     row_held = test_locks.PostgresLockTest.row_held
+    restart = test_faults.FaultTest.restart
 
     def order_lines(self, program, dno):
         """The lines of one order's fate (not the boxes that name it)."""
@@ -215,6 +222,22 @@ class NightTest(test_bridge.BridgeTestCase):
         os.remove(os.path.join(small, "filler"))
         self.wait_for(lambda: self.hospital.st(40) == b"2", "the order once there is room")
         self.wait_for(lambda: big5("錯誤視窗自動關閉: 交換檔又能寫入") in program.log_text(), "the box closed")
+        # A power cut in the middle of a batch, just after a file reached the machine: started
+        # again, the program runs by itself, and each line the cut took is filled in from the record.
+        for name in os.listdir(self.export):  # taken by the machine: the small disk has room
+            os.remove(os.path.join(self.export, name))
+        batch = ["K%05d" % o for o in range(12)]
+        self.hospital.insert_together([dict(sn=100 + 2 * o + d, kind="HD"[d], family="N", dno=dno, data1="k",
+                                            bsn=100 + 2 * o if d else None)
+                                       for o, dno in enumerate(batch) for d in (0, 1)])
+        deadline = time.time() + 30
+        while sum(name.startswith("K") for name in os.listdir(self.export)) < 4:
+            self.assertLess(time.time(), deadline, "the batch's files")
+            time.sleep(0.002)
+        program.proc.kill()
+        program.proc.wait()
+        self.restart(program)
+        self.wait_for(lambda: self.hospital.pending() == 0, "the batch")
         program.close()
         program.wait_exit()
 
@@ -235,3 +258,7 @@ class NightTest(test_bridge.BridgeTestCase):
         self.assertIn(big5("訊息=I/O error 112"), self.order_lines(program, "F00040")[0])
         for line in ("連線中斷: ", "自動重新連線開始", "重新連線失敗 (第1次): ", "已重新連線: 中斷 ", "程式結束"):
             self.assertIn(big5(line), log)
+        # Every order of the batch cut by the power has the line of its bag, once.
+        packed = (big5("已輸出並標記"), big5("已不在待處理,檔案先前已交給包藥機"))
+        for dno in batch:
+            self.assertEqual(sum(any(p in line for p in packed) for line in self.order_lines(program, dno)), 1, dno)

@@ -123,10 +123,10 @@ class OneBagTest(test_bridge.BridgeTestCase):
         self.assertEqual(self.hospital.pending(), 0)
 
     def assert_every_order_logged(self, log, orders):
-        """Each order has the line that says it was packed: written as it was marked, filled in
-        from the record by the start after a kill that came before the line, or (killed between
-        the marking and the record's word of it) told gone with its file at the machine. Returns
-        how many were filled in."""
+        """Each order has the one line that says it was packed: written as it was marked, filled
+        in from the record by the start after a kill that came before the line, or (killed
+        between the marking and the record's word of it) told gone with its file at the machine.
+        Returns how many were filled in."""
         packed = (big5("已輸出並標記"), big5("已不在待處理,檔案先前已交給包藥機"))
         lines = {}
         for line in log.split(b"\r\n"):
@@ -135,6 +135,7 @@ class OneBagTest(test_bridge.BridgeTestCase):
                 lines.setdefault(found.group(1), []).append(line)
         missing = ["K%05d" % o for o in range(orders) if b"K%05d" % o not in lines]
         self.assertEqual(missing, [], "orders without their line in the log")
+        self.assertEqual([dno for dno, told in lines.items() if len(told) > 1], [], "orders told twice")
         filled = [line for told in lines.values() for line in told if big5("由訂單紀錄補記") in line]
         for line in filled:
             print(line.decode("cp950"))

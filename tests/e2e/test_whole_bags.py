@@ -72,19 +72,23 @@ class WholeBags:
 
     def test_orders_saved_row_by_row_get_whole_bags(self):
         orders = 10
-        machine = self.machine()
-        try:
-            self.start_running()
-            writer = RowByRow(self.hospital, orders)
-            writer.join()
-            self.assertIsNone(writer.error)
-            self.wait_for(lambda: self.hospital.pending() == 0, "every order packed", 60)
-            self.wait_for(lambda: not os.listdir(self.export), "the machine to take the files", 10)
-        finally:
-            machine.stop()
-        expected = {"R%03d" % o: [bag(o, [drug(o, n) for n in range(DRUGS)])] for o in range(orders)}
-        self.assertEqual(self.bags(machine), expected)
-        self.assertTrue(self.program.no_message_box())
+        for link_mode in (0, 1):  # drugs found by order number, by their header's SN
+            with self.subTest(link_mode=link_mode):
+                self.hospital.reset()
+                machine = self.machine()
+                try:
+                    program = self.start_running(link_mode=link_mode)
+                    writer = RowByRow(self.hospital, orders)
+                    writer.join()
+                    self.assertIsNone(writer.error)
+                    self.wait_for(lambda: self.hospital.pending() == 0, "every order packed", 60)
+                    self.wait_for(lambda: not os.listdir(self.export), "the machine to take the files", 10)
+                finally:
+                    machine.stop()
+                expected = {"R%03d" % o: [bag(o, [drug(o, n) for n in range(DRUGS)])] for o in range(orders)}
+                self.assertEqual(self.bags(machine), expected)
+                self.assertTrue(program.no_message_box())
+                program.stop()
 
     def test_two_pending_orders_under_one_number_are_held_until_one_is_withdrawn(self):
         # Their drugs do not name their headers (BSN empty): which are whose cannot be told.

@@ -59,6 +59,10 @@ class FakeView : public BridgeView {
     if (!timerRunning) log.push_back("timer on");
     timerRunning = true;
   }
+  void StartTimerSoon(int ms) override {
+    log.push_back("timer on " + std::to_string(ms) + " ms");
+    timerRunning = true;
+  }
   void StopTimer() override {
     log.push_back("timer off");
     timerRunning = false;
@@ -73,6 +77,7 @@ class FakeView : public BridgeView {
     lines.push_back(line);
   }
   void EndWaitingList() override { waitingListOpen = false; }
+  void ContinueWaitingList() override { waitingListOpen = true; }
   // What the window does when it answers between two orders: whatever the test set up.
   void BetweenOrders() override {
     ++ordersAnswered;

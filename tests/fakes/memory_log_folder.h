@@ -18,6 +18,10 @@ struct MemoryLogFolder : LogFolder {
     return taken;
   }
   void Flush() override { ++flushes; }
+  std::string Read(const LocalTime& day) const override {
+    const auto it = days.find(DayNumber(day.year, day.month, day.day));
+    return it == days.end() ? "" : it->second;
+  }
   void RemoveBefore(const LocalTime& first) override {
     const int firstDay = DayNumber(first.year, first.month, first.day);
     for (auto it = days.begin(); it != days.end();) {

@@ -856,6 +856,84 @@ TEST_F(BridgeTest, AnOrderOnlyLookedAtAgainIsNeverLoggedAsGone) {
   EXPECT_NE(logText.find("訂單 SN=3 DNO=A3 機台=1 暫不包藥: 批價序號重複"), std::string::npos) << logText;
 }
 
+// A bag committed whole is packed by a second look at its drugs soon after the scan that first
+// saw it, with one read of its rows and no header query; rows still arriving differ between the
+// two reads, and that order waits for the next scan. Paused, the look marks without a file. With
+// nothing new pending there is no look: the poll as ever.
+TEST_F(BridgeTest, ASecondLookSoonAfterTheFirstSightPacksABagCommittedWhole) {
+  bridge.SetDetailSettling(DetailSettling());
+  const std::string soon = "timer on " + std::to_string(kSecondLookMs) + " ms";
+  const auto look = [this] {
+    clock.steadyMs += kSecondLookMs;
+    log.clear();
+    bridge.Tick();
+  };
+  ToRunning();
+  bridge.Tick();
+  EXPECT_FALSE(Logged(soon));  // nothing pending
+
+  AddPendingOrder("1", "A1");
+  AddPendingOrder("2", "A2");
+  clock.Advance(5);
+  log.clear();
+  bridge.Tick();
+  EXPECT_TRUE(Logged(soon));
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("1")));
+  engine.details.push_back({{"SN", "202"}, {"BSN", "2"}, {"DNO", "A2"}, {"DATA1", "d"}});  // order 2's next drug
+  engine.counts[MarkDetailsRead("N", "DNO", "1", "A2", "2", {"201", "202"})] = 2;
+  look();
+  EXPECT_EQ(Count("open " + HeaderQuery("N", "1")), 0u);
+  EXPECT_EQ(Count(ReadBatch({"A1", "A2"})), 1u);
+  EXPECT_TRUE(Logged("file A1"));
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("2")));
+  EXPECT_TRUE(Logged("timer on"));  // the poll goes on
+  EXPECT_FALSE(Logged(soon));
+  clock.Advance(5);
+  log.clear();
+  bridge.Tick();
+  EXPECT_TRUE(Logged("file A2"));  // the same rows a poll later
+
+  bridge.StartPause();
+  engine.results.clear();
+  AddPendingOrder("3", "A3");
+  clock.Advance(5);
+  log.clear();
+  bridge.Tick();
+  EXPECT_TRUE(Logged(soon));
+  look();
+  EXPECT_TRUE(Logged("run " + MarkHeaderHandled("3")));
+  EXPECT_FALSE(Logged("file A3"));
+}
+
+// Killed after two markings, before the record heard that their lines were written, and with
+// only the first line in the log: the next start fills in the second from the record, and never
+// writes the first again.
+TEST_F(BridgeTest, AMarkingWhoseLineAKillTookIsFilledInOnce) {
+  record.Recover();
+  ToRunning();
+  AddPendingOrder("1", "A1");
+  AddPendingOrder("2", "A2");
+  bridge.Tick();
+  // What the kill left: the record without its words on the log, the log without order 2.
+  std::string recordText = recordFile.disk + recordFile.pending;
+  for (size_t logged; (logged = recordText.find("L\t")) != std::string::npos;)
+    recordText.erase(logged, recordText.find("\r\n", logged) + 2 - logged);
+  recordFile.disk = recordText;
+  recordFile.pending.clear();
+  std::string& day = logFolder.days.begin()->second;
+  const std::string line2 = "訂單 SN=2 DNO=A2 機台=1 已輸出並標記 1藥 檔案=c:\\mps\\ocsdata\\A2.txt";
+  const size_t at = day.find(line2);
+  ASSERT_NE(at, std::string::npos) << day;
+  day.erase(day.rfind("\r\n", at) + 2, day.find("\r\n", at) - day.rfind("\r\n", at));
+  EXPECT_EQ(record.Recover().unlogged, 2u);
+  bridge.CatchUpLog();
+  const std::string text = logFolder.All();
+  EXPECT_NE(text.find(line2 + " (程式在寫入日誌前中斷,此行由訂單紀錄補記,標記於 2022-01-21 14:03:09)"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("SN=1 DNO=A1", text.find("SN=1 DNO=A1") + 1), std::string::npos) << "told twice: " << text;
+  EXPECT_EQ(record.Recover().unlogged, 0u);  // the record has heard
+}
+
 // A warning told once that comes while a box nobody answered is open is not lost with it: in the
 // log at once, and shown by the first tick after the box has closed, once.
 TEST_F(BridgeTest, AWarningThatComesWhileABoxIsOpenIsShownOnceItCloses) {

@@ -42,8 +42,8 @@ TEST(OrderDetailsTest, AnOrderIsPackedOnlyOnceItsRowsHaveStayedTheSame) {
       {0, {}, DetailSettling::Verdict::kNoDrugs},               // the header saved first
       {5000, {"11"}, DetailSettling::Verdict::kArriving},       // its drugs coming in
       {10000, {"11", "12"}, DetailSettling::Verdict::kArriving},
-      {12000, {"11", "12"}, DetailSettling::Verdict::kFirstSeen},  // the same, too soon after
-      {14000, {"11", "12"}, DetailSettling::Verdict::kSettled},
+      {10200, {"11", "12"}, DetailSettling::Verdict::kFirstSeen},  // the same, too soon after
+      {10400, {"11", "12"}, DetailSettling::Verdict::kSettled},    // the second look
   };
   DetailSettling settling;
   for (const Step& step : steps) EXPECT_EQ(settling.Observe("1", step.rows, step.atMs), step.verdict) << step.atMs;

@@ -35,4 +35,16 @@ TEST(LogFolderWin32Test, TheNextLineStartsOnALineOfItsOwn) {
   }
 }
 
+// Read back while its own handle is open for appending, as a start after a kill reads the day's
+// lines: every line there; nothing for a day without a file.
+TEST(LogFolderWin32Test, ADayIsReadBackWhileItIsWritten) {
+  TempDir dir;
+  Win32LogFolder folder;
+  folder.Use(dir.Path().substr(0, dir.Path().size() - 1), "KORVAvsJVM");
+  const LocalTime day{2026, 12, 13, 0, 0, 0};
+  folder.Append(day, "a\r\nb\r\n");
+  EXPECT_EQ(folder.Read(day), "a\r\nb\r\n");
+  EXPECT_EQ(folder.Read({2026, 12, 14, 0, 0, 0}), "");
+}
+
 }  // namespace
