@@ -289,9 +289,6 @@ class Bridge : private ScanView {
   void EndWaitingList() override {
     background_.Tell([this] { view_.EndWaitingList(); });
   }
-  void ContinueWaitingList() override {
-    background_.Tell([this] { view_.ContinueWaitingList(); });
-  }
   void BetweenOrders() override {
     background_.Tell([this] { view_.BetweenOrders(); });
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -77,6 +78,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   ScanInProgress scan(scanning_, stopAsked_, stages_);
   refusal_.clear();
   notices_.clear();
+  listed_.clear();
   WaitingListInProgress list(view_, stages_);
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
@@ -87,10 +89,10 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
     try {
       recordHeld_ = !record_.Mend();
     } catch (...) {
-      view_.AddWaitingLine(kRecordFaultLine);  // seen on the status page for as long as it lasts
+      List(kRecordFaultLine);  // seen on the status page for as long as it lasts
       throw;
     }
-    if (recordHeld_) view_.AddWaitingLine(kRecordHeldLine);
+    if (recordHeld_) List(kRecordHeldLine);
   }
 
   std::unique_ptr<OrderResult> headers;
@@ -99,10 +101,10 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   } catch (const std::exception& error) {
     headerError_ = error.what();
     if (engine_.Busy()) {
-      view_.AddWaitingLine(kTableBusyLine);
+      List(kTableBusyLine);
       return Outcome::kHeaderQueryBusy;
     }
-    view_.AddWaitingLine(error.what());
+    List(error.what());
     return Outcome::kHeaderQueryFailed;
   }
   stages_.Lap(ScanStage::kHeaderQuery);
@@ -157,7 +159,7 @@ void Scanner::TellFailed(const ScanSettings& settings, const Header& header, con
 
 Scanner::Outcome Scanner::LookAgain(const ScanSettings& settings) {
   if (scanning_ || firstSeen_.empty()) return Outcome::kDone;
-  std::vector<Header> seen;
+  std::vector<Seen> seen;
   seen.swap(firstSeen_);
   const bool sameSite = settings.family == seenWith_.family && settings.linkField == seenWith_.linkField &&
                         settings.machineNumber == seenWith_.machineNumber && settings.exportDir == seenWith_.exportDir;
@@ -165,22 +167,52 @@ Scanner::Outcome Scanner::LookAgain(const ScanSettings& settings) {
   ScanInProgress scan(scanning_, stopAsked_, stages_);
   refusal_.clear();
   notices_.clear();
-  view_.ContinueWaitingList();
-  struct ListEnded {
-    explicit ListEnded(ScanView& view) : view_(view) {}
-    ~ListEnded() { view_.EndWaitingList(); }
-    ScanView& view_;
-  } listEnded(view_);
-  struct Looking {
-    explicit Looking(bool& flag) : flag_(flag) { flag_ = true; }
-    ~Looking() { flag_ = false; }
-    bool& flag_;
-  } looking(looking_);
-  for (size_t at = 0; at < seen.size(); at += kBatchSize) {
-    const std::vector<Header> batch(seen.begin() + at, seen.begin() + std::min(seen.size(), at + kBatchSize));
-    if (!ProcessBatch(settings, batch, seenPending_)) break;
+  std::vector<Header> headers;
+  lineOfSeen_.clear();
+  for (const Seen& order : seen) {
+    headers.push_back(order.header);
+    lineOfSeen_[order.header.sn] = order.line;
   }
+  relisted_.clear();
+  lookLines_.clear();
+  std::exception_ptr failure;
+  looking_ = true;
+  try {
+    for (size_t at = 0; at < headers.size(); at += kBatchSize) {
+      const std::vector<Header> batch(headers.begin() + at, headers.begin() + std::min(headers.size(), at + kBatchSize));
+      if (!ProcessBatch(settings, batch, seenPending_)) break;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  looking_ = false;
+  // The scan's list again, each order looked at in its place with what became of it now; a line
+  // of no order (the record's fault) last.
+  std::vector<std::string> lines;
+  for (size_t line = 0; line < listed_.size(); ++line) {
+    const auto now = relisted_.find(line);
+    if (now == relisted_.end())
+      lines.push_back(listed_[line]);
+    else
+      lines.insert(lines.end(), now->second.begin(), now->second.end());
+  }
+  lines.insert(lines.end(), lookLines_.begin(), lookLines_.end());
+  {
+    WaitingListInProgress list(view_, stages_);
+    for (const std::string& line : lines) view_.AddWaitingLine(line);
+  }
+  listed_ = std::move(lines);
+  if (failure) std::rethrow_exception(failure);
   return Outcome::kDone;
+}
+
+void Scanner::List(const std::string& line) {
+  if (looking_) {
+    lookLines_.push_back(line);
+    return;
+  }
+  listed_.push_back(line);
+  view_.AddWaitingLine(line);
 }
 
 Scanner::Pending Scanner::WalkHeaders(OrderResult& headers) {
@@ -201,7 +233,7 @@ bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Heade
     try {
       outcome = ProcessHeader(settings, header, details, pending);
     } catch (const std::exception& error) {
-      if (record_.NeedsMending() && !recordHeld_) view_.AddWaitingLine(kRecordFaultLine);
+      if (record_.NeedsMending() && !recordHeld_) List(kRecordFaultLine);
       TellFailed(settings, header, error, stage_, record_.FileName(header.sn));
       throw;
     }
@@ -209,9 +241,13 @@ bool Scanner::ProcessBatch(const ScanSettings& settings, const std::vector<Heade
     // An order only looked at for the first time is nothing to tell; a second look follows.
     if (outcome.kind == OrderOutcome::Kind::kHeld && outcome.message.empty()) {
       view_.OrderSeen(outcome);
-      if (!looking_) firstSeen_.push_back(header);
+      if (!looking_ && !listed_.empty()) firstSeen_.push_back({header, listed_.size() - 1});
     } else {
       view_.OrderDone(outcome);
+    }
+    if (looking_) {  // the order's lines now, in place of the scan's
+      relisted_[lineOfSeen_.at(header.sn)] = std::move(lookLines_);
+      lookLines_.clear();
     }
     NoteHold(outcome);
     stages_.OrderDone(outcome.kind == OrderOutcome::Kind::kMarked);
@@ -349,12 +385,12 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   const std::string name = BagName(settings.family, header.data1);
   outcome.kind = OrderOutcome::Kind::kSkipped;
   if (!IsUsableSn(sn)) {
-    view_.AddWaitingLine(name + kUnusableSnMarker);
+    List(name + kUnusableSnMarker);
     outcome.message = "SN is not a number";
     return outcome;
   }
   if (!OrderNumberNamesAFile(settings.exportDir, dno)) {
-    view_.AddWaitingLine(name + kUnusableDnoMarker);
+    List(name + kUnusableDnoMarker);
     outcome.message = "DNO cannot name a file";
     return outcome;
   }
@@ -403,7 +439,7 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   const std::vector<std::string> ownSns = drugs.OwnSns();
   for (const std::string& detailSn : ownSns)
     if (!IsUsableSn(detailSn)) {
-      view_.AddWaitingLine(name + kUnusableSnMarker);
+      List(name + kUnusableSnMarker);
       outcome.message = "SN of a detail row is not a number: " + detailSn;
       return outcome;
     }
@@ -458,7 +494,7 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   const std::string line =
       name + "   " + std::to_string(marking.detailSns.size()) + "藥" + (running ? "(*)" : "");
   if (settings.state == OperatingState::kDisconnected) {  // waits for Running
-    view_.AddWaitingLine(line);
+    List(line);
     outcome.kind = OrderOutcome::Kind::kListed;
     return outcome;
   }
@@ -558,7 +594,7 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
       // Its staged file is in a folder that does not answer: the order waits for it, rolled back,
       // and holds none of the orders behind it (a new order whose folder is away ends the scan
       // when its file is made).
-      view_.AddWaitingLine(name + kFolderAwayMarker);
+      List(name + kFolderAwayMarker);
       outcome.kind = OrderOutcome::Kind::kWaiting;
       outcome.folderAway = true;
       outcome.message = error.what();
@@ -572,7 +608,7 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
                                   "但沒有刪除(改名)檔案的權限。\r\n請IT在這個資料夾給本程式的使用者「修改」權限;"
                                   "在那之前處方都留在待處理,不會包藥。",
                                   settings.exportDir.c_str()));
-      view_.AddWaitingLine(name + kRenameDeniedMarker);
+      List(name + kRenameDeniedMarker);
       outcome.kind = OrderOutcome::Kind::kWaiting;
       outcome.denied = true;
       outcome.message = "使用者沒有在交換檔資料夾刪除(改名)檔案的權限,需要「修改」權限";
@@ -597,13 +633,13 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
   outcome.drugs = static_cast<int>(marking.detailSns.size());
   outcome.markSeq = record_.Marked(outcome, clock_.Now());
   vanishedTimes_.erase(sn);
-  view_.AddWaitingLine(line);
+  List(line);
   stages_.Lap(ScanStage::kWaitingLine);
   return outcome;
 }
 
 OrderOutcome Scanner::Held(OrderOutcome outcome, const std::string& name, const char* marker, const std::string& why) {
-  view_.AddWaitingLine(name + marker);
+  List(name + marker);
   outcome.kind = OrderOutcome::Kind::kHeld;
   outcome.message = why;
   return outcome;
@@ -747,7 +783,7 @@ std::optional<std::string> Scanner::BagAsMarked(const ScanSettings& settings, co
 }
 
 OrderOutcome Scanner::StagedFileVanished(OrderOutcome outcome, const std::string& name, const std::string& staged) {
-  view_.AddWaitingLine(name + kStagedVanishedMarker);
+  List(name + kStagedVanishedMarker);
   outcome.kind = OrderOutcome::Kind::kWaiting;
   outcome.vanished = true;
   outcome.message = Format("暫存檔 %s 在移入前就不見了(防毒軟體隔離、其他程式移走,或資料夾被換掉),"
@@ -878,10 +914,10 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
   for (const auto& [key, stray] : leftBehind_)
     for (const DetailRow& row : stray.rows) {
       if (++listed > kLeftBehindListed) break;
-      view_.AddWaitingLine(std::string(LinkColumn(settings)) + " " + key + " SN " + row.sn + kLeftBehindMarker);
+      List(std::string(LinkColumn(settings)) + " " + key + " SN " + row.sn + kLeftBehindMarker);
     }
   if (listed > kLeftBehindListed)
-    view_.AddWaitingLine(Format("... 還有 %d 筆藥品留在待處理", static_cast<int>(listed - kLeftBehindListed)));
+    List(Format("... 還有 %d 筆藥品留在待處理", static_cast<int>(listed - kLeftBehindListed)));
   leftBehindListed_ = listed > 0;
 }
 
@@ -902,7 +938,7 @@ void Scanner::TellLeftovers(const ScanSettings& settings, long rows, long keys, 
 }
 
 OrderOutcome Scanner::NoLongerPending(OrderOutcome outcome, const std::string& name) {
-  view_.AddWaitingLine(name + kNoLongerPendingMarker);
+  List(name + kNoLongerPendingMarker);
   const std::optional<OrderRecord::Forgotten> released = record_.Release(outcome.sn);
   // Its file was placed before (a commit that failed after the rename, or a restart after one):
   // the machine has had it. Otherwise no bag: a staged file is removed, now or by a later scan.
@@ -923,7 +959,7 @@ OrderOutcome Scanner::RefusedFor(OrderOutcome outcome, const std::string& line, 
   outcome.message = message;
   outcome.busy = busy;
   // Its file, if written, stays recorded and is never written again; the next scan retries it.
-  view_.AddWaitingLine(line + (busy ? kLockedMarker : kRefusedMarker));
+  List(line + (busy ? kLockedMarker : kRefusedMarker));
   outcome.kind = OrderOutcome::Kind::kRefused;
   outcome.stage = stage;
   return outcome;
@@ -931,7 +967,7 @@ OrderOutcome Scanner::RefusedFor(OrderOutcome outcome, const std::string& line, 
 
 OrderOutcome Scanner::Waiting(OrderOutcome outcome, const std::string& name, Placement::Kind why) {
   const bool held = why == Placement::Kind::kHeld;
-  view_.AddWaitingLine(name + (held ? kFileHeldMarker : kNameTakenMarker));
+  List(name + (held ? kFileHeldMarker : kNameTakenMarker));
   outcome.kind = OrderOutcome::Kind::kWaiting;
   outcome.held = held;
   if (!held)

@@ -53,9 +53,6 @@ class ScanView {
   virtual void ClearWaitingList() = 0;
   virtual void AddWaitingLine(const std::string& line) = 0;
   virtual void EndWaitingList() = 0;
-  // A second look adds its lines after the last scan's: the list is opened again without being
-  // cleared, then ended.
-  virtual void ContinueWaitingList() = 0;
   // Between two orders, the one before done (its file on disk and its rows marked) and the next
   // not begun: the window answers what it was asked meanwhile (painting, page switches, the
   // buttons, a close), so a long scan never freezes it. What it changes counts from the next
@@ -164,8 +161,9 @@ class Scanner {
   // the order is packed; rows still arriving one by one have changed, and the order waits.
   bool LookDue() const { return !firstSeen_.empty(); }
   // The second look, with the settings of the scan that saw them (`settings`' state may have
-  // changed since: Paused marks without a file, Disconnected lists). The waiting list keeps the
-  // scan's lines and gains the look's; the look is not a pass over every pending order. Nothing
+  // changed since: Paused marks without a file, Disconnected lists). The waiting list shows the
+  // scan's lines again, each order looked at with its line now; the look is not a pass over every
+  // pending order (no drugs left behind, no order gone from the pending ones is told). Nothing
   // is looked at when the settings changed otherwise, or while the record must first be mended:
   // the next scan takes the orders up.
   Outcome LookAgain(const ScanSettings& settings);
@@ -319,10 +317,23 @@ class Scanner {
   DetailSettling settling_;
   // The orders the last scan saw for the first time, with what it found pending and how it was
   // set, for the second look.
-  std::vector<Header> firstSeen_;
+  struct Seen {
+    Header header;
+    size_t line;  // its line in the scan's waiting list
+  };
+  std::vector<Seen> firstSeen_;
   Pending seenPending_;
   ScanSettings seenWith_;
+  // The last scan's waiting list, line by line, for the look to show again with the lines of the
+  // orders it looked at in their places (relisted_, by the scan's line; lookLines_ collects the
+  // order at hand's); the line of each order looked at.
+  std::vector<std::string> listed_;
+  std::map<size_t, std::vector<std::string>> relisted_;
+  std::vector<std::string> lookLines_;
+  std::map<std::string, size_t> lineOfSeen_;
   bool looking_ = false;
+  // A line of the waiting list: to the window, or, during the second look, kept for its place.
+  void List(const std::string& line);
   // Drugs left behind, by link key: since when it has had pending rows and no pending order,
   // up to which SN its rows are the past's (there at the program's first look: summed up, never
   // told one by one), how many rows and which highest SN it had when its rows were last read

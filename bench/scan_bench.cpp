@@ -123,7 +123,6 @@ struct DiskFileSystem : FileSystem {
 
 struct NullView : ScanView {
   void ClearWaitingList() override { lines = 0; }
-  void ContinueWaitingList() override {}
   void AddWaitingLine(const std::string&) override { ++lines; }
   void EndWaitingList() override {}
   void BetweenOrders() override {}

@@ -68,7 +68,6 @@ class StatusView : public BridgeView {
   void ClearWaitingList() override;
   void AddWaitingLine(const std::string& line) override;
   void EndWaitingList() override;
-  void ContinueWaitingList() override {}  // lines are added to what the list shows
   void BetweenOrders() override;
   void SetLastCheck(const std::string& text) override;
   // Whose failure the last-check line shows in red.

@@ -77,7 +77,6 @@ class FakeView : public BridgeView {
     lines.push_back(line);
   }
   void EndWaitingList() override { waitingListOpen = false; }
-  void ContinueWaitingList() override { waitingListOpen = true; }
   // What the window does when it answers between two orders: whatever the test set up.
   void BetweenOrders() override {
     ++ordersAnswered;

@@ -888,6 +888,8 @@ TEST_F(BridgeTest, ASecondLookSoonAfterTheFirstSightPacksABagCommittedWhole) {
   EXPECT_FALSE(Logged("run " + MarkHeaderHandled("2")));
   EXPECT_TRUE(Logged("timer on"));  // the poll goes on
   EXPECT_FALSE(Logged(soon));
+  // The scan's list, each order's line as the look left it, in its place.
+  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", kDrugsArrivingMarker}));
   clock.Advance(5);
   log.clear();
   bridge.Tick();
