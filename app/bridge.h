@@ -298,6 +298,9 @@ class Bridge : private ScanView {
   void OrderSeen(const OrderOutcome& outcome) override {
     background_.Tell([this, outcome] { log_.OrderSeen(outcome); });
   }
+  void Note(const std::string& text) override {
+    background_.Tell([this, text] { log_.Write(text); });
+  }
   void SetLastCheck(const std::string& text) override {
     background_.Tell([this, text] { view_.SetLastCheck(text); });
   }

@@ -39,6 +39,7 @@ DetailSettling::Verdict DetailSettling::Observe(const std::string& sn, const std
   auto it = seen_.find(sn);
   if (it == seen_.end() || it->second.fingerprint != fingerprint) {
     const bool changed = it != seen_.end();
+    if (changed && !detailSns.empty()) rowByRow_ = true;  // drugs that came after an earlier read
     seen_[sn] = {fingerprint, nowMs};
     if (detailSns.empty()) return noDrugsWaitMs_ == 0 ? Verdict::kSettled : Verdict::kNoDrugs;
     if (settleMs_ == 0) return Verdict::kSettled;
@@ -46,7 +47,8 @@ DetailSettling::Verdict DetailSettling::Observe(const std::string& sn, const std
   }
   const std::int64_t age = nowMs - it->second.since;
   if (detailSns.empty()) return age >= noDrugsWaitMs_ ? Verdict::kSettled : Verdict::kNoDrugs;
-  return age >= settleMs_ ? Verdict::kSettled : Verdict::kFirstSeen;
+  return age >= (rowByRow_ ? std::max(settleMs_, rowByRowSettleMs_) : settleMs_) ? Verdict::kSettled
+                                                                                : Verdict::kFirstSeen;
 }
 
 void DetailSettling::KeepOnly(const std::set<std::string>& pendingSns) {

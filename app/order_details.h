@@ -33,19 +33,31 @@ OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerS
                         const std::set<std::string>& headersOfDno = {});
 
 // When an order's details are settled enough to pack. An order is packed only once a later read,
-// at least kSettleMs on (the second look, or the next scan), has found the same detail rows as an
-// earlier one: rows still arriving (saved one by one) change between the two. An order with no
-// details at all waits longer, for a header saved well before its drugs, before it is packed
-// without any.
+// at least kSettleMs on (the second look), has found the same detail rows as an earlier one:
+// rows still arriving (saved one by one) change between the two. An order with no details at all
+// waits longer, for a header saved well before its drugs, before it is packed without any.
+//
+// The short wait only catches rows saved a few hundred milliseconds apart. Once the table has
+// shown that the hospital's system saves an order row by row (drugs that came to a header read
+// before without them, or that changed between two reads), every order waits kRowByRowSettleMs,
+// about a poll, as a system that pauses between its rows needs: that system is slower to pack but
+// never gets a bag its later drugs missed.
 class DetailSettling {
  public:
-  static constexpr std::int64_t kSettleMs = 300;      // the second look's delay, less the timer's slack
+  static constexpr std::int64_t kSettleMs = 300;         // the second look's delay, less the timer's slack
+  static constexpr std::int64_t kRowByRowSettleMs = 4000;  // one poll, less the timer's slack
   static constexpr std::int64_t kNoDrugsWaitMs = 15000;  // three scan intervals
 
   // A wait of 0 packs at first sight: for the checks of a bridge's other duties, which need no
   // second look.
-  explicit DetailSettling(std::int64_t settleMs = kSettleMs, std::int64_t noDrugsWaitMs = kNoDrugsWaitMs)
-      : settleMs_(settleMs), noDrugsWaitMs_(noDrugsWaitMs) {}
+  explicit DetailSettling(std::int64_t settleMs = kSettleMs, std::int64_t noDrugsWaitMs = kNoDrugsWaitMs,
+                          std::int64_t rowByRowSettleMs = kRowByRowSettleMs)
+      : settleMs_(settleMs), noDrugsWaitMs_(noDrugsWaitMs), rowByRowSettleMs_(rowByRowSettleMs) {}
+
+  // The table has shown an order saved row by row: every order waits the longer time since.
+  bool RowByRow() const { return rowByRow_; }
+  // Whether a second look soon after the first sight can find an order settled.
+  bool Quick() const { return settleMs_ > 0 && !rowByRow_; }
 
   enum class Verdict {
     kSettled,   // the same rows as a scan at least the settling time before: pack
@@ -54,8 +66,12 @@ class DetailSettling {
     kNoDrugs,    // no rows yet, for less than the longer wait
   };
   Verdict Observe(const std::string& sn, const std::vector<std::string>& detailSns, std::int64_t nowMs);
-  // The order is to be looked at afresh (its rows changed under its marking).
-  void Forget(const std::string& sn) { seen_.erase(sn); }
+  // The order is to be looked at afresh: its rows changed under its marking, which only a system
+  // saving row by row does.
+  void Forget(const std::string& sn) {
+    seen_.erase(sn);
+    rowByRow_ = true;
+  }
   // Only orders still pending are remembered.
   void KeepOnly(const std::set<std::string>& pendingSns);
 
@@ -66,5 +82,7 @@ class DetailSettling {
   };
   std::int64_t settleMs_;
   std::int64_t noDrugsWaitMs_;
+  std::int64_t rowByRowSettleMs_;
+  bool rowByRow_ = false;
   std::map<std::string, Seen> seen_;
 };

@@ -468,7 +468,10 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
     if (drugs.own.empty() && !drugs.others.empty())
       return Held(outcome, name, kOthersDrugsMarker,
                   Format("找到的 %d 筆藥品的 BSN 都不是本處方的 SN", static_cast<int>(drugs.others.size())));
-    switch (settling_.Observe(sn, ownSns, clock_.SteadyMs())) {
+    const bool rowByRow = settling_.RowByRow();
+    const DetailSettling::Verdict verdict = settling_.Observe(sn, ownSns, clock_.SteadyMs());
+    if (!rowByRow && settling_.RowByRow()) TellRowByRow(dno);
+    switch (verdict) {
       case DetailSettling::Verdict::kSettled:
         break;
       case DetailSettling::Verdict::kFirstSeen:
@@ -645,8 +648,16 @@ OrderOutcome Scanner::Held(OrderOutcome outcome, const std::string& name, const 
   return outcome;
 }
 
+void Scanner::TellRowByRow(const std::string& dno) {
+  view_.Note(Format("醫院系統是逐筆分開儲存處方的 (處方 DNO=%s 的藥品在讀取之後才出現或改變): "
+                    "之後每筆處方的藥品資料要 %d 秒不變才包藥",
+                    dno.c_str(), static_cast<int>(DetailSettling::kRowByRowSettleMs / 1000)));
+}
+
 OrderOutcome Scanner::DrugsChanged(OrderOutcome outcome, const std::string& name, const std::string& why) {
+  const bool rowByRow = settling_.RowByRow();
   settling_.Forget(outcome.sn);
+  if (!rowByRow) TellRowByRow(outcome.dno);
   // Its file, not placed, is of rows that are no longer its rows: it goes, and the order is
   // written anew once its rows have settled. Held by another program, it stays recorded and
   // goes with a later scan.

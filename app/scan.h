@@ -63,6 +63,8 @@ class ScanView {
   // An order the scan only looked at (to compare its drugs with a later scan's): nothing became
   // of it, but it is still pending.
   virtual void OrderSeen(const OrderOutcome& outcome) { (void)outcome; }
+  // Something the log is to hear of the scan's findings.
+  virtual void Note(const std::string& text) { (void)text; }
   virtual void SetLastCheck(const std::string& text) = 0;
   virtual void SetClearAllEnabled(bool enabled) = 0;
 };
@@ -159,7 +161,7 @@ class Scanner {
   // of just their rows (a statement per batch), LookAgain, due kSecondLookMs after that scan
   // rather than a whole poll later. Rows saved together with their header are the same then, and
   // the order is packed; rows still arriving one by one have changed, and the order waits.
-  bool LookDue() const { return !firstSeen_.empty(); }
+  bool LookDue() const { return !firstSeen_.empty() && settling_.Quick(); }
   // The second look, with the settings of the scan that saw them (`settings`' state may have
   // changed since: Paused marks without a file, Disconnected lists). The waiting list shows the
   // scan's lines again, each order looked at with its line now; the look is not a pass over every
@@ -239,6 +241,8 @@ class Scanner {
   // Its rows changed under its marking: rolled back, its unplaced file removed, read again later.
   OrderOutcome DrugsChanged(OrderOutcome outcome, const std::string& name,
                             const std::string& why = "藥品資料在標記前變動,重新讀取");
+  // The log hears, once, that the table's orders are saved row by row: every order waits longer.
+  void TellRowByRow(const std::string& dno);
   // The SNs of the headers under the batch's order numbers where whose a row is is in doubt.
   void ReadHeadersOfOrderNumbers(const ScanSettings& settings, const Pending& pending, BatchDetails& details);
   // How long each pending order has gone without its bag, told once past kHoldTellMs.

@@ -76,6 +76,7 @@ class WholeBags:
             with self.subTest(link_mode=link_mode):
                 self.hospital.reset()
                 machine = self.machine()
+                program = None
                 try:
                     program = self.start_running(link_mode=link_mode)
                     writer = RowByRow(self.hospital, orders)
@@ -83,12 +84,17 @@ class WholeBags:
                     self.assertIsNone(writer.error)
                     self.wait_for(lambda: self.hospital.pending() == 0, "every order packed", 60)
                     self.wait_for(lambda: not os.listdir(self.export), "the machine to take the files", 10)
+                    self.assertTrue(program.no_message_box())
+                except Exception:
+                    if program:
+                        program.print_log_tail()
+                    raise
                 finally:
                     machine.stop()
+                    if program:
+                        program.stop()
                 expected = {"R%03d" % o: [bag(o, [drug(o, n) for n in range(DRUGS)])] for o in range(orders)}
                 self.assertEqual(self.bags(machine), expected)
-                self.assertTrue(program.no_message_box())
-                program.stop()
 
     def test_two_pending_orders_under_one_number_are_held_until_one_is_withdrawn(self):
         # Their drugs do not name their headers (BSN empty): which are whose cannot be told.

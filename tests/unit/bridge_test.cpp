@@ -857,54 +857,66 @@ TEST_F(BridgeTest, AnOrderOnlyLookedAtAgainIsNeverLoggedAsGone) {
 }
 
 // A bag committed whole is packed by a second look at its drugs soon after the scan that first
-// saw it, with one read of its rows and no header query; rows still arriving differ between the
-// two reads, and that order waits for the next scan. Paused, the look marks without a file. With
-// nothing new pending there is no look: the poll as ever.
+// saw it, with one read of its rows and no header query, Running or Paused. Rows still arriving
+// differ between the two reads: that order waits, the log says the hospital's system saves row by
+// row, and from then on every order waits about a poll, with no second look. With nothing new
+// pending there is no look: the poll as ever.
 TEST_F(BridgeTest, ASecondLookSoonAfterTheFirstSightPacksABagCommittedWhole) {
   bridge.SetDetailSettling(DetailSettling());
   const std::string soon = "timer on " + std::to_string(kSecondLookMs) + " ms";
-  const auto look = [this] {
-    clock.steadyMs += kSecondLookMs;
+  const auto tick = [this](int ms) {
+    clock.steadyMs += ms;
     log.clear();
     bridge.Tick();
   };
+  const auto only = [this](const std::string& sn, const std::string& dno) {
+    engine.results.clear();
+    AddPendingOrder(sn, dno);
+  };
   ToRunning();
-  bridge.Tick();
+  tick(5000);
   EXPECT_FALSE(Logged(soon));  // nothing pending
 
-  AddPendingOrder("1", "A1");
-  AddPendingOrder("2", "A2");
-  clock.Advance(5);
-  log.clear();
-  bridge.Tick();
+  only("1", "A1");
+  tick(5000);
   EXPECT_TRUE(Logged(soon));
-  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("1")));
-  engine.details.push_back({{"SN", "202"}, {"BSN", "2"}, {"DNO", "A2"}, {"DATA1", "d"}});  // order 2's next drug
-  engine.counts[MarkDetailsRead("N", "DNO", "1", "A2", "2", {"201", "202"})] = 2;
-  look();
+  EXPECT_FALSE(Logged("file A1"));
+  tick(kSecondLookMs);
   EXPECT_EQ(Count("open " + HeaderQuery("N", "1")), 0u);
-  EXPECT_EQ(Count(ReadBatch({"A1", "A2"})), 1u);
+  EXPECT_EQ(Count(ReadBatch({"A1"})), 1u);
   EXPECT_TRUE(Logged("file A1"));
-  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("2")));
   EXPECT_TRUE(Logged("timer on"));  // the poll goes on
   EXPECT_FALSE(Logged(soon));
-  // The scan's list, each order's line as the look left it, in its place.
-  EXPECT_EQ(window.lines, (std::vector<std::string>{"   1藥(*)", kDrugsArrivingMarker}));
-  clock.Advance(5);
-  log.clear();
-  bridge.Tick();
-  EXPECT_TRUE(Logged("file A2"));  // the same rows a poll later
+  EXPECT_EQ(window.lines, std::vector<std::string>{"   1藥(*)"});  // in place of the scan's line
 
   bridge.StartPause();
-  engine.results.clear();
-  AddPendingOrder("3", "A3");
-  clock.Advance(5);
-  log.clear();
-  bridge.Tick();
+  only("3", "A3");
+  tick(5000);
   EXPECT_TRUE(Logged(soon));
-  look();
+  tick(kSecondLookMs);
   EXPECT_TRUE(Logged("run " + MarkHeaderHandled("3")));
   EXPECT_FALSE(Logged("file A3"));
+  bridge.StartPause();
+
+  only("2", "A2");
+  tick(5000);
+  engine.details.push_back({{"SN", "202"}, {"BSN", "2"}, {"DNO", "A2"}, {"DATA1", "d"}});  // its next drug
+  engine.counts[MarkDetailsRead("N", "DNO", "1", "A2", "2", {"201", "202"})] = 2;
+  tick(kSecondLookMs);
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("2")));
+  EXPECT_EQ(window.lines, std::vector<std::string>{kDrugsArrivingMarker});
+  EXPECT_NE(logFolder.All().find("醫院系統是逐筆分開儲存處方的 (處方 DNO=A2 的藥品在讀取之後才出現或改變): "
+                                 "之後每筆處方的藥品資料要 4 秒不變才包藥"),
+            std::string::npos);
+  tick(5000);
+  EXPECT_TRUE(Logged("file A2"));  // the same rows a poll later
+
+  only("4", "A4");
+  tick(5000);
+  EXPECT_FALSE(Logged(soon));  // row by row now: no second look
+  EXPECT_FALSE(Logged("file A4"));
+  tick(5000);
+  EXPECT_TRUE(Logged("file A4"));
 }
 
 // Killed after two markings, before the record heard that their lines were written, and with

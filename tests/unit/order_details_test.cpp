@@ -34,28 +34,43 @@ TEST(OrderDetailsTest, ARowWhoseBsnNamesAnotherHeaderIsNotThisOrdersDrug) {
 }
 
 TEST(OrderDetailsTest, AnOrderIsPackedOnlyOnceItsRowsHaveStayedTheSame) {
+  using V = DetailSettling::Verdict;
   struct Step {
+    const char* sn;
     std::int64_t atMs;
     std::vector<std::string> rows;
-    DetailSettling::Verdict verdict;
+    V verdict;
   } steps[] = {
-      {0, {}, DetailSettling::Verdict::kNoDrugs},               // the header saved first
-      {5000, {"11"}, DetailSettling::Verdict::kArriving},       // its drugs coming in
-      {10000, {"11", "12"}, DetailSettling::Verdict::kArriving},
-      {10200, {"11", "12"}, DetailSettling::Verdict::kFirstSeen},  // the same, too soon after
-      {10400, {"11", "12"}, DetailSettling::Verdict::kSettled},    // the second look
+      {"1", 0, {"11", "12"}, V::kFirstSeen},   // committed whole
+      {"1", 200, {"11", "12"}, V::kFirstSeen},  // the same, too soon after
+      {"1", 300, {"11", "12"}, V::kSettled},    // the second look
+      {"2", 1000, {}, V::kNoDrugs},             // a header saved first
+      {"2", 6000, {"21"}, V::kArriving},        // its drugs coming in: saved row by row
+      {"2", 6400, {"21"}, V::kFirstSeen},       // now a poll's wait for every order
+      {"2", 10000, {"21"}, V::kSettled},
+      {"3", 11000, {"31"}, V::kFirstSeen},
+      {"3", 11400, {"31"}, V::kFirstSeen},
+      {"3", 15000, {"31"}, V::kSettled},
   };
   DetailSettling settling;
-  for (const Step& step : steps) EXPECT_EQ(settling.Observe("1", step.rows, step.atMs), step.verdict) << step.atMs;
+  for (const Step& step : steps) {
+    EXPECT_EQ(settling.Observe(step.sn, step.rows, step.atMs), step.verdict) << step.sn << " at " << step.atMs;
+    EXPECT_EQ(settling.Quick(), step.atMs < 6000) << step.atMs;
+  }
 
   // None at all: packed without drugs only after the longer wait.
-  EXPECT_EQ(settling.Observe("2", {}, 0), DetailSettling::Verdict::kNoDrugs);
-  EXPECT_EQ(settling.Observe("2", {}, 14999), DetailSettling::Verdict::kNoDrugs);
-  EXPECT_EQ(settling.Observe("2", {}, 15000), DetailSettling::Verdict::kSettled);
+  EXPECT_EQ(settling.Observe("4", {}, 0), V::kNoDrugs);
+  EXPECT_EQ(settling.Observe("4", {}, 14999), V::kNoDrugs);
+  EXPECT_EQ(settling.Observe("4", {}, 15000), V::kSettled);
 
   // An order no longer pending is forgotten: seen again, it starts afresh.
-  settling.KeepOnly({"2"});
-  EXPECT_EQ(settling.Observe("1", {"11", "12"}, 20000), DetailSettling::Verdict::kFirstSeen);
+  settling.KeepOnly({"4"});
+  EXPECT_EQ(settling.Observe("1", {"11", "12"}, 20000), V::kFirstSeen);
+
+  // Rows changed under a marking are a system saving row by row too.
+  DetailSettling other;
+  other.Forget("9");
+  EXPECT_FALSE(other.Quick());
 }
 
 }  // namespace
