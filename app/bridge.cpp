@@ -224,11 +224,8 @@ bool Bridge::ExportFolderExists(const std::string& folder) {
 
 void Bridge::TellOrderDone(const OrderOutcome& outcome) {
   log_.Order(outcome);
-  if (outcome.markSeq != 0) {
-    lastMarkingTold_ = outcome.markSeq;
-    // Written to the file (a kill no longer takes it): the record may let the marking go.
-    if (!log_.Failing()) record_.LinesLogged(outcome.markSeq);
-  }
+  // The record lets the marking go once the log is on disk (CatchUpLog, after the scan).
+  if (outcome.markSeq != 0) lastMarkingTold_ = outcome.markSeq;
   if (outcome.kind == OrderOutcome::Kind::kFailed) failedOrder_ = outcome;
   view_.OrderDone(outcome);
 }
@@ -260,23 +257,44 @@ void Bridge::FlushLog() {
 
 void Bridge::CatchUpLog() {
   if (background_.Busy()) return;  // the record is the work's meanwhile
-  for (const OrderOutcome& marked : record_.TakeUnlogged()) {
-    lastMarkingTold_ = std::max(lastMarkingTold_, marked.markSeq);
-    // Its line may have reached the log after all (the program ended between the line and the
-    // record's word of it): never told twice.
-    OrderOutcome told = marked;
-    told.markedAt.clear();
-    told.leftover.clear();
-    const std::string line = OrderOutcomeText(told);
-    const std::optional<LocalTime> day = DayOf(marked.markedAt);
-    if (day && (log_.Has(*day, line) || log_.Has(DateOfDayNumber(DayNumber(day->year, day->month, day->day) + 1), line)))
-      continue;
-    log_.Order(marked);
+  std::map<unsigned long, OrderOutcome> missed;  // by place among the markings
+  for (OrderOutcome& marked : record_.TakeUnlogged()) missed[marked.markSeq] = std::move(marked);
+  // Lines the log lost to its memory limit while its folder refused them: told again from the
+  // record, whichever of them they were.
+  if (log_.Lost() > lostSeen_) {
+    lostSeen_ = log_.Lost();
+    for (OrderOutcome& marked : record_.Unacknowledged()) missed.emplace(marked.markSeq, std::move(marked));
   }
+  // Each day's log read once: after a kill in the middle of a long scan, most of the markings the
+  // record holds reached the log after all, and are never told twice.
+  std::map<int, std::string> days;
+  const auto logged = [&](const LocalTime& day, const std::string& line) {
+    const int number = DayNumber(day.year, day.month, day.day);
+    auto it = days.find(number);
+    if (it == days.end()) it = days.emplace(number, log_.DayText(day)).first;
+    return it->second.find(line) != std::string::npos;
+  };
+  std::vector<const OrderOutcome*> told;
+  for (const auto& [seq, marked] : missed) {
+    lastMarkingTold_ = std::max(lastMarkingTold_, seq);
+    OrderOutcome line = marked;
+    line.markedAt.clear();
+    line.leftover.clear();
+    const std::string text = OrderOutcomeText(line);
+    // Its line may have been written the day after (just past midnight).
+    const std::optional<LocalTime> day = DayOf(marked.markedAt);
+    if (day && (logged(*day, text) || logged(DateOfDayNumber(DayNumber(day->year, day->month, day->day) + 1), text)))
+      continue;
+    told.push_back(&marked);
+  }
+  if (!told.empty())
+    log_.Write(Format("訂單紀錄: 以下 %lu 筆處方已標記, 但程式在寫入日誌前中斷, 由訂單紀錄補記",
+                      static_cast<unsigned long>(told.size())));
+  for (const OrderOutcome* marked : told) log_.Order(*marked);
   log_.Flush();
-  // Lines the log held in memory while its folder refused them are written now too.
+  // On disk now: the record may let the markings go.
   if (!log_.Failing()) record_.LinesLogged(lastMarkingTold_);
-  record_.WriteLoggedMark();
+  background_.Run([this] { record_.WriteLoggedMark(); });
 }
 
 void Bridge::ShowControls() {
@@ -317,19 +335,25 @@ void Bridge::Tick() {
     return;
   }
   // Orders seen for the first time get their second look soon, not a whole poll later; the poll
-  // goes on after it.
+  // keeps its beat after it.
   lookNext_ = !look && scanner_.LookDue();
   if (lookNext_)
     view_.StartTimerSoon(kSecondLookMs);
+  else if (look)
+    view_.StartTimerSoon(kPollIntervalMs - kSecondLookMs);
   else
     view_.StartTimer();
   // What was asked for during the scan, with the timer running again: ticks go on while a box
   // or the chooser it opens is up.
   RunWaitingActions();
-  if (view_.ErrorBoxOpen()) return;  // the warnings kept wait for it to close
+  if (view_.ErrorBoxOpen()) {  // the warnings kept wait for it to close
+    LogWaitingNotices();
+    return;
+  }
   // One box for the scan, however many orders were refused: the first one's error, with the
   // warnings kept. A box that closes itself has its own (the warnings wait for the next).
   if (const std::string topic = std::exchange(refusalTopic_, ""); !topic.empty() && !refusal.empty()) {
+    LogWaitingNotices();  // they wait behind this box
     view_.ShowNotice(topic, refusal, true);
     return;
   }
@@ -375,21 +399,26 @@ void Bridge::ClearAll() {
 
 void Bridge::KeepNotices() {
   for (const std::string& notice : scanner_.Notices()) {
-    // In the log at once, whenever the box comes: the console may have one open all night. One
-    // past what a box shows is only there.
+    // One past what a box shows is only in the log.
     if (notices_.size() >= kMostNoticesKept) {
       ++noticesDropped_;
       log_.Write("警告(太多,只記在日誌): " + notice);
       continue;
     }
-    notices_.push_back(notice);
-    if (view_.ErrorBoxOpen()) log_.Write("警告(已有視窗開啟,關閉後顯示): " + notice);
+    notices_.push_back({notice, false});
   }
+  if (view_.ErrorBoxOpen()) LogWaitingNotices();
+}
+
+void Bridge::LogWaitingNotices() {
+  // In the log at once, whenever the box comes: the console may have one open all night.
+  for (Notice& notice : notices_)
+    if (!std::exchange(notice.logged, true)) log_.Write("警告(已有視窗開啟,關閉後顯示): " + notice.text);
 }
 
 std::string Bridge::WithNotices(const std::string& refusal) {
   std::string box = refusal;
-  for (const std::string& notice : notices_) box += (box.empty() ? "" : "\r\n\r\n") + notice;
+  for (const Notice& notice : notices_) box += (box.empty() ? "" : "\r\n\r\n") + notice.text;
   if (noticesDropped_ > 0)
     box += Format("\r\n\r\n另有 %lu 則警告, 見日誌", static_cast<unsigned long>(noticesDropped_));
   notices_.clear();

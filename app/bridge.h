@@ -314,6 +314,7 @@ class Bridge : private ScanView {
   // left behind, ...), kept until a box can show them: one left open overnight must not swallow
   // them. Each is logged when it has to wait.
   void KeepNotices();
+  void LogWaitingNotices();
   // `refusal` and the warnings kept, in one box's text; the warnings are then shown.
   std::string WithNotices(const std::string& refusal);
 
@@ -345,14 +346,19 @@ class Bridge : private ScanView {
   bool loginRefused_ = false;  // no tick tries anything until the start button
   bool stopAsked_ = false;     // the scan under way was asked to end early: it did not see every order
   std::optional<OrderOutcome> failedOrder_;  // the order the last scan ended at
-  unsigned long lastMarkingTold_ = 0;
-  bool lookNext_ = false;  // the next tick is the second look, not a scan  // the record's place of the last marking told to the log
+  unsigned long lastMarkingTold_ = 0;  // the record's place of the last marking told to the log
+  size_t lostSeen_ = 0;                // the log's lines lost to its memory limit, as last looked at
+  bool lookNext_ = false;              // the next tick is the second look, not a scan
   bool servedElsewhere_ = false;  // the last claim found another copy serving the machine
   bool filesBlocked_ = false;     // the last Running scan could not write a file
   std::string captionShown_;      // the status caption as the bridge last set it
   std::string runningMachine_;    // the machine number the Running caption last showed
   std::vector<std::function<void()>> deferred_;  // asked for during the scan under way
-  std::vector<std::string> notices_;  // warnings kept for a box (see KeepNotices)
+  struct Notice {
+    std::string text;
+    bool logged;  // in the log already, as waiting behind another box
+  };
+  std::vector<Notice> notices_;  // warnings kept for a box (see KeepNotices)
   size_t noticesDropped_ = 0;         // beyond the most kept: in the log only
   static constexpr size_t kMostNoticesKept = 20;
 };

@@ -197,16 +197,17 @@ void DailyLog::OrderSeen(const OrderOutcome& outcome) {
   if (it != repeats_.end()) it->second.seenIn = scan_;
 }
 
-bool DailyLog::Has(const LocalTime& day, const std::string& text) const {
+std::string DailyLog::DayText(const LocalTime& day) const {
+  std::string text;
+  try {
+    text = folder_.Read(day);
+  } catch (const std::exception&) {
+    // What waits in memory is all that can be looked at.
+  }
   const int wanted = DayNumber(day.year, day.month, day.day);
   for (const Held& batch : held_)
-    if (DayNumber(batch.day.year, batch.day.month, batch.day.day) == wanted && batch.bytes.find(text) != std::string::npos)
-      return true;
-  try {
-    return folder_.Read(day).find(text) != std::string::npos;
-  } catch (const std::exception&) {
-    return false;
-  }
+    if (DayNumber(batch.day.year, batch.day.month, batch.day.day) == wanted) text += batch.bytes;
+  return text;
 }
 
 void DailyLog::ScanComplete() {

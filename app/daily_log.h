@@ -60,9 +60,9 @@ class DailyLog {
   // or marked elsewhere, or the machine number changed), and is told so with its count.
   void ScanBegins() { ++scan_; }
   void ScanComplete();
-  // Whether a line of `day` (written, or waiting in memory) holds `text`; false when the day's
-  // file cannot be read.
-  bool Has(const LocalTime& day, const std::string& text) const;
+  // The lines of `day`, written or waiting in memory; what the file holds is left out when it
+  // cannot be read.
+  std::string DayText(const LocalTime& day) const;
   // Everything written so far on disk; at the first flush of a day, also while the log cannot
   // be written (it frees room), the files of days more than kKeepDays ago are removed.
   void Flush();
@@ -73,6 +73,8 @@ class DailyLog {
   bool Failing() const { return failing_; }
   // Lines not written: kept in memory, or lost to the memory limit.
   size_t Unwritten() const { return heldLines_ + lost_; }
+  // Lines lost to the memory limit so far.
+  size_t Lost() const { return lost_; }
   // Where the log is, and why it last failed ("" while it never has).
   std::string Where() const { return folder_.Where(); }
   const std::string& Why() const { return why_; }

@@ -39,16 +39,25 @@ DetailSettling::Verdict DetailSettling::Observe(const std::string& sn, const std
   auto it = seen_.find(sn);
   if (it == seen_.end() || it->second.fingerprint != fingerprint) {
     const bool changed = it != seen_.end();
-    if (changed && !detailSns.empty()) rowByRow_ = true;  // drugs that came after an earlier read
-    seen_[sn] = {fingerprint, nowMs};
+    if (changed && !detailSns.empty()) {  // drugs that came after an earlier read
+      rowByRow_ = true;
+      wholeOrders_ = 0;
+    }
+    seen_[sn] = {fingerprint, nowMs, !changed && !detailSns.empty()};
     if (detailSns.empty()) return noDrugsWaitMs_ == 0 ? Verdict::kSettled : Verdict::kNoDrugs;
     if (settleMs_ == 0) return Verdict::kSettled;
     return changed ? Verdict::kArriving : Verdict::kFirstSeen;
   }
   const std::int64_t age = nowMs - it->second.since;
   if (detailSns.empty()) return age >= noDrugsWaitMs_ ? Verdict::kSettled : Verdict::kNoDrugs;
-  return age >= (rowByRow_ ? std::max(settleMs_, rowByRowSettleMs_) : settleMs_) ? Verdict::kSettled
-                                                                                : Verdict::kFirstSeen;
+  if (settleMs_ == 0) return Verdict::kSettled;
+  if (age < (Quick() ? settleMs_ : std::max(settleMs_, rowByRowSettleMs_))) return Verdict::kFirstSeen;
+  // Whole at first sight and the same a poll later: one more order that was saved whole.
+  if (it->second.whole && age >= rowByRowSettleMs_ && !rowByRow_) {
+    ++wholeOrders_;
+    it->second.whole = false;  // counted once
+  }
+  return Verdict::kSettled;
 }
 
 void DetailSettling::KeepOnly(const std::set<std::string>& pendingSns) {

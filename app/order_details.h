@@ -37,27 +37,41 @@ OrderDrugs SplitByOwner(const std::string& linkField, const std::string& headerS
 // rows still arriving (saved one by one) change between the two. An order with no details at all
 // waits longer, for a header saved well before its drugs, before it is packed without any.
 //
-// The short wait only catches rows saved a few hundred milliseconds apart. Once the table has
-// shown that the hospital's system saves an order row by row (drugs that came to a header read
-// before without them, or that changed between two reads), every order waits kRowByRowSettleMs,
-// about a poll, as a system that pauses between its rows needs: that system is slower to pack but
-// never gets a bag its later drugs missed.
+// The short wait only catches rows saved a few hundred milliseconds apart, so it is earned: every
+// order waits kRowByRowSettleMs, about a poll, until kWholeOrdersToTrust orders in a row were
+// each found whole at first sight and the same a poll later (a system that saves a header with
+// some drugs and more of them a second later is caught changing, sooner or later, by one of
+// them). Once the table shows that the hospital's system saves an order row by row (drugs that
+// came to an order read before, or that changed under its marking), every order waits the longer
+// time for the rest of the run: that system is slower to pack but never gets a bag its later
+// drugs missed.
 class DetailSettling {
  public:
   static constexpr std::int64_t kSettleMs = 300;         // the second look's delay, less the timer's slack
   static constexpr std::int64_t kRowByRowSettleMs = 4000;  // one poll, less the timer's slack
   static constexpr std::int64_t kNoDrugsWaitMs = 15000;  // three scan intervals
+  static constexpr int kWholeOrdersToTrust = 20;
 
   // A wait of 0 packs at first sight: for the checks of a bridge's other duties, which need no
   // second look.
   explicit DetailSettling(std::int64_t settleMs = kSettleMs, std::int64_t noDrugsWaitMs = kNoDrugsWaitMs,
-                          std::int64_t rowByRowSettleMs = kRowByRowSettleMs)
-      : settleMs_(settleMs), noDrugsWaitMs_(noDrugsWaitMs), rowByRowSettleMs_(rowByRowSettleMs) {}
+                          std::int64_t rowByRowSettleMs = kRowByRowSettleMs, int wholeOrdersToTrust = kWholeOrdersToTrust)
+      : settleMs_(settleMs),
+        noDrugsWaitMs_(noDrugsWaitMs),
+        rowByRowSettleMs_(rowByRowSettleMs),
+        wholeOrdersToTrust_(wholeOrdersToTrust) {}
 
   // The table has shown an order saved row by row: every order waits the longer time since.
   bool RowByRow() const { return rowByRow_; }
-  // Whether a second look soon after the first sight can find an order settled.
-  bool Quick() const { return settleMs_ > 0 && !rowByRow_; }
+  // Whether a second look soon after the first sight can find an order settled: the table has
+  // shown orders saved whole, and never one saved row by row.
+  bool Quick() const { return settleMs_ > 0 && !rowByRow_ && wholeOrders_ >= wholeOrdersToTrust_; }
+  // A drug came to an order after it was read (found pending under an order already packed, or
+  // under one whose marking it changed): the system saves row by row.
+  void DrugCameLate() {
+    rowByRow_ = true;
+    wholeOrders_ = 0;
+  }
 
   enum class Verdict {
     kSettled,   // the same rows as a scan at least the settling time before: pack
@@ -66,12 +80,8 @@ class DetailSettling {
     kNoDrugs,    // no rows yet, for less than the longer wait
   };
   Verdict Observe(const std::string& sn, const std::vector<std::string>& detailSns, std::int64_t nowMs);
-  // The order is to be looked at afresh: its rows changed under its marking, which only a system
-  // saving row by row does.
-  void Forget(const std::string& sn) {
-    seen_.erase(sn);
-    rowByRow_ = true;
-  }
+  // The order is to be looked at afresh: its rows changed under its marking.
+  void Forget(const std::string& sn) { seen_.erase(sn); }
   // Only orders still pending are remembered.
   void KeepOnly(const std::set<std::string>& pendingSns);
 
@@ -79,10 +89,13 @@ class DetailSettling {
   struct Seen {
     std::string fingerprint;
     std::int64_t since = 0;
+    bool whole = false;  // found with drugs at first sight, never changed
   };
   std::int64_t settleMs_;
   std::int64_t noDrugsWaitMs_;
   std::int64_t rowByRowSettleMs_;
+  int wholeOrdersToTrust_;
+  int wholeOrders_ = 0;  // in a row, found whole at first sight and the same a poll later
   bool rowByRow_ = false;
   std::map<std::string, Seen> seen_;
 };

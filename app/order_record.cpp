@@ -1,6 +1,7 @@
 // The record of orders in flight: lines appended as each order moves on, read back at start.
 #include "app/order_record.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/error.h"
@@ -416,7 +417,10 @@ void OrderRecord::LinesLogged(unsigned long seq) {
 }
 
 std::string OrderRecord::LoggedMark() {
-  const unsigned long logged = logged_.seq.load();
+  unsigned long logged = logged_.seq.load();
+  // A marking of an earlier run still to be told (the record was read by a scan, and the log has
+  // not yet heard of it) is never passed.
+  if (!toTell_.empty()) logged = std::min(logged, toTell_.front() - 1);
   if (logged <= loggedOnDisk_) return "";
   loggedOnDisk_ = logged;
   unlogged_.erase(unlogged_.begin(), unlogged_.upper_bound(logged));
@@ -444,6 +448,12 @@ std::vector<OrderOutcome> OrderRecord::TakeUnlogged() {
     if (auto it = unlogged_.find(seq); it != unlogged_.end()) told.push_back(it->second.outcome);
   toTell_.clear();
   return told;
+}
+
+std::vector<OrderOutcome> OrderRecord::Unacknowledged() const {
+  std::vector<OrderOutcome> all;
+  for (const auto& [seq, marking] : unlogged_) all.push_back(marking.outcome);
+  return all;
 }
 
 void OrderRecord::StartAfreshWhenIdle() {
@@ -581,7 +591,10 @@ void OrderRecord::Add(const std::string& line, bool durable) {
 }
 
 std::string OrderRecord::Content() const {
+  // The markings first: one of an SN that is in flight again (an order sent again under it) must
+  // not end the new order's lines when the record is read back.
   std::string text;
+  for (const auto& [seq, marking] : unlogged_) text += marking.line;
   for (const auto& [sn, order] : orders_) {
     if (order.final.empty()) {
       text += RecordLine(kBegun, sn, {order.staged, order.query});
@@ -591,7 +604,6 @@ std::string OrderRecord::Content() const {
     if (order.placed && !order.bagSum.empty()) text += RecordLine(kPlacedTag, sn, {order.final});
     if (order.renaming && !order.placed) text += RecordLine(kRenaming, sn);
   }
-  for (const auto& [seq, marking] : unlogged_) text += marking.line;
   return text;
 }
 

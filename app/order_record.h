@@ -130,6 +130,8 @@ class OrderRecord {
   // is to tell it (`markedAt` saying when it was marked), once; the record keeps them until
   // LinesLogged says their lines are written.
   std::vector<OrderOutcome> TakeUnlogged();
+  // Every marking the record holds for the log, as the log is to tell it.
+  std::vector<OrderOutcome> Unacknowledged() const;
 
   // A scan's header query `query` has found the orders still pending: an order in flight found
   // by that same query that is not among them has been marked (a crash came between its marking

@@ -79,6 +79,7 @@ Scanner::Outcome Scanner::Scan(const ScanSettings& settings) {
   refusal_.clear();
   notices_.clear();
   listed_.clear();
+  firstSeen_.clear();  // a look is only ever for the scan just before it
   WaitingListInProgress list(view_, stages_);
   view_.SetLastCheck(LastCheckText(clock_.Now(), clock_.TimeSeparator()));
 
@@ -158,15 +159,18 @@ void Scanner::TellFailed(const ScanSettings& settings, const Header& header, con
 }
 
 Scanner::Outcome Scanner::LookAgain(const ScanSettings& settings) {
-  if (scanning_ || firstSeen_.empty()) return Outcome::kDone;
+  if (scanning_) return Outcome::kDone;
+  // Nothing of the scan before is told again.
+  refusal_.clear();
+  notices_.clear();
+  if (firstSeen_.empty()) return Outcome::kDone;
   std::vector<Seen> seen;
   seen.swap(firstSeen_);
   const bool sameSite = settings.family == seenWith_.family && settings.linkField == seenWith_.linkField &&
                         settings.machineNumber == seenWith_.machineNumber && settings.exportDir == seenWith_.exportDir;
   if (!sameSite || (settings.state == OperatingState::kRunning && record_.NeedsMending())) return Outcome::kDone;
   ScanInProgress scan(scanning_, stopAsked_, stages_);
-  refusal_.clear();
-  notices_.clear();
+  recordHeld_ = false;  // the record needs no mending, or there is no look
   std::vector<Header> headers;
   lineOfSeen_.clear();
   for (const Seen& order : seen) {
@@ -204,6 +208,18 @@ Scanner::Outcome Scanner::LookAgain(const ScanSettings& settings) {
   listed_ = std::move(lines);
   if (failure) std::rethrow_exception(failure);
   return Outcome::kDone;
+}
+
+bool Scanner::OrderCameUnder(const BatchDetails& details, const Pending& pending, const std::string& dno) const {
+  // A header pending now under the order number that the scan's header query did not find: its
+  // drugs may be among those read for this order.
+  const auto now = details.pendingHeaders.find(OrderNumberKey(dno));
+  const auto then = pending.dnos.find(OrderNumberKey(dno));
+  if (now == details.pendingHeaders.end()) return false;
+  for (const std::string& sn : now->second)
+    if (then == pending.dnos.end() || std::find(then->second.begin(), then->second.end(), sn) == then->second.end())
+      return true;
+  return false;
 }
 
 void Scanner::List(const std::string& line) {
@@ -338,13 +354,25 @@ Scanner::BatchDetails Scanner::ReadDetails(const ScanSettings& settings, const s
   if (keys.empty()) return details;
   stage_ = ScanStage::kDetailQuery;
   std::unique_ptr<OrderResult> rows;
+  // The second look reads the pending headers under the order numbers too, in the same statement.
+  const bool withHeaders = looking_ && LinksByDno(settings);
   try {
-    rows = engine_.Open(
-        DetailBatchQuery(settings.family, settings.linkField, settings.machineNumber, {keys.begin(), keys.end()}));
+    const std::vector<std::string> keyList(keys.begin(), keys.end());
+    rows = engine_.Open(withHeaders ? LookBatchQuery(settings.family, settings.machineNumber, keyList)
+                                    : DetailBatchQuery(settings.family, settings.linkField, settings.machineNumber, keyList));
     const RowOwners owners(settings, keys);
-    for (; !rows->AtEnd(); rows->Next())
-      if (const std::optional<std::string> key = owners.Of(rows->Text(LinkColumn(settings))))
-        details.byKey[*key].push_back({rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")});
+    for (; !rows->AtEnd(); rows->Next()) {
+      const std::optional<std::string> key = owners.Of(rows->Text(LinkColumn(settings)));
+      if (!key) continue;
+      if (withHeaders) {
+        const std::string kind = rows->Text("KIND");
+        if (kind == "H" || kind == "h") {
+          details.pendingHeaders[*key].insert(rows->Text("SN"));
+          continue;
+        }
+      }
+      details.byKey[*key].push_back({rows->Text("SN"), rows->Text("BSN"), rows->Text("DATA1")});
+    }
     if (LinksByDno(settings)) ReadHeadersOfOrderNumbers(settings, pending, details);
   } catch (const std::exception& error) {
     if (engine_.ConnectionLost()) {
@@ -396,6 +424,8 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
   }
   if (const auto shared = pending.sharedSns.find(sn); shared != pending.sharedSns.end())
     return SharedSn(outcome, name, sn, Format("有 %d 筆待處理的處方都是 SN %s", shared->second, sn.c_str()));
+  if (looking_ && LinksByDno(settings) && details.error.empty() && OrderCameUnder(details, pending, dno))
+    return Held(outcome, name, kSettlingMarker, "");  // the next scan sees both orders
   const std::set<std::string>& headersOfDno = details.HeadersOf(OrderNumberKey(dno));
   const auto found = details.byKey.find(ComparedKey(settings, LinkKey(settings, sn, dno)));
   const std::vector<DetailRow>& rowsFound = found == details.byKey.end() ? kNoRows : found->second;
@@ -470,7 +500,7 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
                   Format("找到的 %d 筆藥品的 BSN 都不是本處方的 SN", static_cast<int>(drugs.others.size())));
     const bool rowByRow = settling_.RowByRow();
     const DetailSettling::Verdict verdict = settling_.Observe(sn, ownSns, clock_.SteadyMs());
-    if (!rowByRow && settling_.RowByRow()) TellRowByRow(dno);
+    if (!rowByRow && settling_.RowByRow()) TellRowByRow("DNO=" + dno);
     switch (verdict) {
       case DetailSettling::Verdict::kSettled:
         break;
@@ -574,7 +604,7 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
       }
       if (BagChecksum(*bag) != record_.BagSum(sn)) {
         taking.reset();
-        return DrugsChanged(outcome, name, "處方或藥品內容在標記前變動,重新讀取");
+        return DrugsChanged(outcome, name, "處方或藥品內容在標記前變動,重新讀取", false);
       }
     }
   } catch (const std::exception& error) {
@@ -635,6 +665,8 @@ OrderOutcome Scanner::Take(OrderOutcome outcome, const std::string& name, const 
   outcome.paused = !running;
   outcome.drugs = static_cast<int>(marking.detailSns.size());
   outcome.markSeq = record_.Marked(outcome, clock_.Now());
+  if (packedKeys_.size() >= kPackedKeysKept) packedKeys_.clear();
+  packedKeys_.insert(ComparedKey(settings, LinkKey(settings, sn, outcome.dno)));
   vanishedTimes_.erase(sn);
   List(line);
   stages_.Lap(ScanStage::kWaitingLine);
@@ -648,16 +680,20 @@ OrderOutcome Scanner::Held(OrderOutcome outcome, const std::string& name, const 
   return outcome;
 }
 
-void Scanner::TellRowByRow(const std::string& dno) {
-  view_.Note(Format("醫院系統是逐筆分開儲存處方的 (處方 DNO=%s 的藥品在讀取之後才出現或改變): "
+void Scanner::TellRowByRow(const std::string& order) {
+  view_.Note(Format("醫院系統是逐筆分開儲存處方的 (處方 %s 的藥品在讀取之後才出現或改變): "
                     "之後每筆處方的藥品資料要 %d 秒不變才包藥",
-                    dno.c_str(), static_cast<int>(DetailSettling::kRowByRowSettleMs / 1000)));
+                    order.c_str(), static_cast<int>(DetailSettling::kRowByRowSettleMs / 1000)));
 }
 
-OrderOutcome Scanner::DrugsChanged(OrderOutcome outcome, const std::string& name, const std::string& why) {
-  const bool rowByRow = settling_.RowByRow();
+OrderOutcome Scanner::DrugsChanged(OrderOutcome outcome, const std::string& name, const std::string& why,
+                                   bool rowsCame) {
   settling_.Forget(outcome.sn);
-  if (!rowByRow) TellRowByRow(outcome.dno);
+  // Rows that came after the order was read are a system saving row by row; a text edited is not.
+  if (rowsCame && !settling_.RowByRow()) {
+    settling_.DrugCameLate();
+    TellRowByRow("DNO=" + outcome.dno);
+  }
   // Its file, not placed, is of rows that are no longer its rows: it goes, and the order is
   // written anew once its rows have settled. Held by another program, it stays recorded and
   // goes with a later scan.
@@ -853,6 +889,12 @@ void Scanner::FindDrugsLeftBehind(const ScanSettings& settings, const Pending& p
   }
   for (auto it = leftBehind_.begin(); it != leftBehind_.end();)
     it = strays.count(it->first) ? std::next(it) : leftBehind_.erase(it);
+  // A drug pending under an order this run packed was saved after its bag was made.
+  for (const auto& [key, group] : strays) {
+    if (settling_.RowByRow() || leftBehind_.count(key) || !packedKeys_.count(ComparedKey(settings, key))) continue;
+    settling_.DrugCameLate();
+    TellRowByRow(std::string(LinkColumn(settings)) + "=" + key);
+  }
   // Due: keys whose rows are to be read (again): never read, a row handled by hand (the ones
   // still pending stay listed), or rows added, once they have waited as long as a new key's (an
   // order's drugs may be saved a moment before its header).

@@ -218,6 +218,8 @@ class Scanner {
     }
     std::string error;
     bool busy = false;
+    // The second look in the DNO mode: the SNs of the pending headers under each order number.
+    std::map<std::string, std::set<std::string>> pendingHeaders;
   };
   // What a marking must take: the detail rows in the bag, each still the order's.
   struct Marking {
@@ -239,10 +241,15 @@ class Scanner {
   // (an order only looked at a first time).
   OrderOutcome Held(OrderOutcome outcome, const std::string& name, const char* marker, const std::string& why);
   // Its rows changed under its marking: rolled back, its unplaced file removed, read again later.
+  // `rowsCame`: rows were added or taken, not only a text edited.
   OrderOutcome DrugsChanged(OrderOutcome outcome, const std::string& name,
-                            const std::string& why = "藥品資料在標記前變動,重新讀取");
+                            const std::string& why = "藥品資料在標記前變動,重新讀取", bool rowsCame = true);
   // The log hears, once, that the table's orders are saved row by row: every order waits longer.
-  void TellRowByRow(const std::string& dno);
+  void TellRowByRow(const std::string& order);
+  // The link keys (as compared) of the orders this run packed: a drug found left behind under one
+  // of them came after its bag was made. Forgotten wholesale past kPackedKeysKept.
+  std::set<std::string> packedKeys_;
+  static constexpr size_t kPackedKeysKept = 10000;
   // The SNs of the headers under the batch's order numbers where whose a row is is in doubt.
   void ReadHeadersOfOrderNumbers(const ScanSettings& settings, const Pending& pending, BatchDetails& details);
   // How long each pending order has gone without its bag, told once past kHoldTellMs.
@@ -336,6 +343,9 @@ class Scanner {
   std::vector<std::string> lookLines_;
   std::map<std::string, size_t> lineOfSeen_;
   bool looking_ = false;
+  // The second look in the DNO mode: a pending header under the order number `dno` that the
+  // scan's header query did not find.
+  bool OrderCameUnder(const BatchDetails& details, const Pending& pending, const std::string& dno) const;
   // A line of the waiting list: to the window, or, during the second look, kept for its place.
   void List(const std::string& line);
   // Drugs left behind, by link key: since when it has had pending rows and no pending order,

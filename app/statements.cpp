@@ -75,6 +75,11 @@ std::string DetailBatchQuery(const std::string& family, const std::string& linkF
          LinkIn(linkField, keys) + " Order by SN";
 }
 
+std::string LookBatchQuery(const std::string& family, const std::string& machine, const std::vector<std::string>& dnos) {
+  return "Select * from MedicineBAG2 where ST='1' and flag2=" + Quoted(family) + " AND kind in ('D','H') and FLAG3=" +
+         Quoted(machine) + " and " + LinkIn("DNO", dnos) + " Order by SN";
+}
+
 std::string MarkDetailsRead(const std::string& family, const std::string& linkField, const std::string& machine,
                             const std::string& dno, const std::string& sn, const std::vector<std::string>& detailSns) {
   return "Update MedicineBAG2 Set ST='2' where " + DetailConditions(family, linkField, machine) + " and " +

@@ -26,6 +26,10 @@ std::string MarkDetailsHandled(const std::string& sn);
 // a table the hospital has not indexed is read once per batch rather than once per order. `keys`
 // are the batch's order numbers (link field "DNO") or header SNs ("BSN"); the conditions are the
 // single order's detail query's.
+// The second look's read in the DNO mode: the batch's pending detail rows as DetailBatchQuery
+// finds them, and with them the pending headers under the same order numbers, whose SNs show an
+// order under one of the numbers that came since the scan's header query.
+std::string LookBatchQuery(const std::string& family, const std::string& machine, const std::vector<std::string>& dnos);
 std::string DetailBatchQuery(const std::string& family, const std::string& linkField, const std::string& machine,
                              const std::vector<std::string>& keys);
 // Marks exactly the detail rows that went into the order's bag (`detailSns`), and only while they

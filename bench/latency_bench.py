@@ -1,6 +1,7 @@
 """How long a pharmacist waits at the machine: from the moment an order is committed whole (its
 header and drugs in one transaction) to the moment its exchange file is in the machine's folder,
-with the program Running on its 5-second poll. Orders are committed one at a time at random
+with the program Running on its 5-second poll, once it has packed its first orders (which teach
+it that the hospital's system saves orders whole). Orders are committed one at a time at random
 moments (a random pause of 0.5 to 6 s after the last one's file appeared), so that they fall at
 every point of the poll; each condition prints the latencies' min / median / max.
 
@@ -27,6 +28,7 @@ from korva import Program, big5, windows_path  # noqa: E402
 from program_bench import PostgresTable, SqliteTable  # noqa: E402
 
 DETAILS = 5
+WHOLE_ORDERS_TO_TRUST = 20  # DetailSettling::kWholeOrdersToTrust
 
 
 class FolderWatch:
@@ -103,6 +105,15 @@ def measure(Table, link_mode, orders, work, rng):
                 raise SystemExit("the program did not start running")
             time.sleep(0.1)
         time.sleep(6)  # its first scans done
+        # The program packs at the second look only once the table has shown it orders saved
+        # whole: it learns from the first ones, packed a poll after their first sight.
+        warmup = [row for order in range(1000, 1000 + WHOLE_ORDERS_TO_TRUST) for row in order_rows(order)[1]]
+        commit(table, warmup)
+        deadline = time.time() + 60
+        while len([dno for dno in watch.seen if dno >= "L01000"]) < WHOLE_ORDERS_TO_TRUST:
+            if time.time() > deadline:
+                raise SystemExit("the first orders were not packed")
+            time.sleep(0.05)
         for order in range(orders):
             time.sleep(rng.uniform(0.5, 6.0))
             dno, rows = order_rows(order)

@@ -272,8 +272,6 @@ void MainBag::FormCreate() {
     throw Error(std::string(error.what()) + "\r\n" + FileFaultAdvice(error.what(), true));
   }
   std::string found = Format("訂單紀錄 %s: 進行中 %lu 筆", platform_.recordFile.Name().c_str(), static_cast<unsigned long>(recovery.inFlight));
-  if (recovery.unlogged > 0)
-    found += Format(", 已標記但日誌未記錄 %lu 筆(下面補記)", static_cast<unsigned long>(recovery.unlogged));
   for (const std::string& file : recovery.removed) found += " 移除未完成檔=" + file;
   core_.Log().Write(found);
   // Each in a line of its own, found by its SN as the order's other lines are.

@@ -63,16 +63,28 @@ class ScriptedEngine : public OrderEngine {
   }
   static inline const std::string kBagRows = "Select * from MedicineBAG2 where (SN=";
   // The detail rows a batch read asks for, from `details`: by the order numbers (or header SNs)
-  // in its list.
+  // in its list; the second look's read also gives the pending headers under its order numbers,
+  // from the header queries' results, each row with its kind.
   std::vector<Row> DetailsAsked(const std::string& sql) const {
     const bool byDno = sql.find("DNO in (") != std::string::npos;
-    const size_t list = sql.find(" in (");
+    const bool withHeaders = sql.find("kind in ('D','H')") != std::string::npos;
+    const size_t list = sql.find(" in (", withHeaders ? sql.find("DNO in (") : 0);
     if (list != std::string::npos) {
       const std::string keys = "," + sql.substr(list + 5, sql.find(')', list) - list - 5) + ",";
       std::vector<Row> rows;
-      for (const Row& row : details)
-        if (keys.find("," + (byDno ? "'" + row.at("DNO") + "'" : row.at("BSN")) + ",") != std::string::npos)
+      for (Row row : details)
+        if (keys.find("," + (byDno ? "'" + row.at("DNO") + "'" : row.at("BSN")) + ",") != std::string::npos) {
+          row["KIND"] = "D";
           rows.push_back(row);
+        }
+      if (withHeaders)
+        for (const auto& [query, result] : results)
+          for (Row row : result)
+            if (query.find("kind='H'") != std::string::npos && keys.find(",'" + row.at("DNO") + "',") != std::string::npos) {
+              row["KIND"] = "H";
+              row["BSN"] = "";
+              rows.push_back(row);
+            }
       return rows;
     }
     return {};
@@ -862,7 +874,9 @@ TEST_F(BridgeTest, AnOrderOnlyLookedAtAgainIsNeverLoggedAsGone) {
 // row, and from then on every order waits about a poll, with no second look. With nothing new
 // pending there is no look: the poll as ever.
 TEST_F(BridgeTest, ASecondLookSoonAfterTheFirstSightPacksABagCommittedWhole) {
-  bridge.SetDetailSettling(DetailSettling());
+  // A table that has shown orders saved whole already.
+  bridge.SetDetailSettling(
+      DetailSettling(DetailSettling::kSettleMs, DetailSettling::kNoDrugsWaitMs, DetailSettling::kRowByRowSettleMs, 0));
   const std::string soon = "timer on " + std::to_string(kSecondLookMs) + " ms";
   const auto tick = [this](int ms) {
     clock.steadyMs += ms;
@@ -883,11 +897,22 @@ TEST_F(BridgeTest, ASecondLookSoonAfterTheFirstSightPacksABagCommittedWhole) {
   EXPECT_FALSE(Logged("file A1"));
   tick(kSecondLookMs);
   EXPECT_EQ(Count("open " + HeaderQuery("N", "1")), 0u);
-  EXPECT_EQ(Count(ReadBatch({"A1"})), 1u);
+  EXPECT_EQ(Count("open " + LookBatchQuery("N", "1", {"A1"})), 1u);
   EXPECT_TRUE(Logged("file A1"));
-  EXPECT_TRUE(Logged("timer on"));  // the poll goes on
-  EXPECT_FALSE(Logged(soon));
+  // The poll keeps its beat: the next scan comes 5 s after the last.
+  EXPECT_TRUE(Logged("timer on " + std::to_string(kPollIntervalMs - kSecondLookMs) + " ms"));
   EXPECT_EQ(window.lines, std::vector<std::string>{"   1藥(*)"});  // in place of the scan's line
+
+  // Another order under its number came since the scan's header query: its drugs may be among
+  // those read, so the look packs nothing, and the next scan holds both.
+  only("5", "A5");
+  tick(5000);
+  engine.results[HeaderQuery("N", "1")].push_back({{"SN", "6"}, {"DNO", "A5"}, {"DATA1", "x"}});
+  tick(kSecondLookMs);
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("5")));
+  EXPECT_THROW(tick(5000), Error);  // the box of the order number that two orders share
+  EXPECT_FALSE(Logged("run " + MarkHeaderHandled("5")));
+  EXPECT_NE(logFolder.All().find("訂單 SN=5 DNO=A5 機台=1 暫不包藥: 批價序號重複"), std::string::npos);
 
   bridge.StartPause();
   only("3", "A3");

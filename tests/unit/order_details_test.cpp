@@ -52,7 +52,8 @@ TEST(OrderDetailsTest, AnOrderIsPackedOnlyOnceItsRowsHaveStayedTheSame) {
       {"3", 11400, {"31"}, V::kFirstSeen},
       {"3", 15000, {"31"}, V::kSettled},
   };
-  DetailSettling settling;
+  // A table that has shown orders saved whole already.
+  DetailSettling settling(DetailSettling::kSettleMs, DetailSettling::kNoDrugsWaitMs, DetailSettling::kRowByRowSettleMs, 0);
   for (const Step& step : steps) {
     EXPECT_EQ(settling.Observe(step.sn, step.rows, step.atMs), step.verdict) << step.sn << " at " << step.atMs;
     EXPECT_EQ(settling.Quick(), step.atMs < 6000) << step.atMs;
@@ -67,10 +68,17 @@ TEST(OrderDetailsTest, AnOrderIsPackedOnlyOnceItsRowsHaveStayedTheSame) {
   settling.KeepOnly({"4"});
   EXPECT_EQ(settling.Observe("1", {"11", "12"}, 20000), V::kFirstSeen);
 
-  // Rows changed under a marking are a system saving row by row too.
-  DetailSettling other;
-  other.Forget("9");
-  EXPECT_FALSE(other.Quick());
+  // Orders saved whole earn the short wait; a drug that came late ends it for good.
+  DetailSettling learning(DetailSettling::kSettleMs, DetailSettling::kNoDrugsWaitMs, DetailSettling::kRowByRowSettleMs, 2);
+  for (const char* sn : {"5", "6"}) {
+    EXPECT_FALSE(learning.Quick());
+    EXPECT_EQ(learning.Observe(sn, {"1"}, 30000), V::kFirstSeen);
+    EXPECT_EQ(learning.Observe(sn, {"1"}, 30400), V::kFirstSeen);  // a poll's wait while learning
+    EXPECT_EQ(learning.Observe(sn, {"1"}, 34000), V::kSettled);
+  }
+  EXPECT_TRUE(learning.Quick());
+  learning.DrugCameLate();
+  EXPECT_FALSE(learning.Quick());
 }
 
 }  // namespace
