@@ -74,11 +74,6 @@ class BridgeView : public ScanView {
 };
 
 inline constexpr int kPollIntervalMs = 5000;
-// After a scan that saw orders for the first time, the tick that looks at their drugs again (see
-// Scanner::LookDue) comes this soon. Rows saved one by one with gaps shorter than this differ
-// between the two reads, and the order waits for them; a bag committed whole reaches the machine
-// this long after it was first seen, not a whole poll later.
-inline constexpr int kSecondLookMs = 400;
 inline constexpr const char* kTrayStatusAtStart = "狀態: 未啟用";
 // The waiting list's line, followed by the other program's path, while another running copy
 // serves this machine or this export folder.

@@ -498,9 +498,13 @@ OrderOutcome Scanner::ProcessHeader(const ScanSettings& settings, const Header& 
     if (drugs.own.empty() && !drugs.others.empty())
       return Held(outcome, name, kOthersDrugsMarker,
                   Format("找到的 %d 筆藥品的 BSN 都不是本處方的 SN", static_cast<int>(drugs.others.size())));
-    const bool rowByRow = settling_.RowByRow();
+    const bool rowByRow = settling_.RowByRow(), quick = settling_.Quick();
     const DetailSettling::Verdict verdict = settling_.Observe(sn, ownSns, clock_.SteadyMs());
     if (!rowByRow && settling_.RowByRow()) TellRowByRow("DNO=" + dno);
+    if (!quick && settling_.Quick())
+      view_.Note(Format("醫院系統是整筆儲存處方的 (%d 筆處方第一次讀到時藥品已齊全, 一輪之後也沒有改變): "
+                        "之後新處方在第二次確認 (約 %.1f 秒後) 藥品不變就包藥",
+                        DetailSettling::kWholeOrdersToTrust, kSecondLookMs / 1000.0));
     switch (verdict) {
       case DetailSettling::Verdict::kSettled:
         break;

@@ -81,6 +81,12 @@ struct ScanSettings {
   OperatingState state = OperatingState::kDisconnected;
 };
 
+// After a scan that saw orders for the first time, the tick that looks at their drugs again (see
+// Scanner::LookDue) comes this soon. Rows saved one by one with gaps shorter than this differ
+// between the two reads, and the order waits for them; a bag committed whole reaches the machine
+// this long after it was first seen, not a whole poll later.
+inline constexpr int kSecondLookMs = 400;
+
 // The waiting-list markers of a header whose SN cannot be used, and of one whose order number
 // cannot name its file.
 inline constexpr const char* kUnusableSnMarker = "   SN無效,未處理";

@@ -71,7 +71,10 @@ class WholeBags:
         return taken
 
     def test_orders_saved_row_by_row_get_whole_bags(self):
+        """Also after the program has learnt from orders saved whole to pack at a second look soon
+        after their first sight: the rows saved one by one are told apart at that look."""
         orders = 10
+        whole = range(500, 520)  # as many as the program learns from
         for link_mode in (0, 1):  # drugs found by order number, by their header's SN
             with self.subTest(link_mode=link_mode):
                 self.hospital.reset()
@@ -79,6 +82,12 @@ class WholeBags:
                 program = None
                 try:
                     program = self.start_running(link_mode=link_mode)
+                    self.hospital.insert_together([row for o in whole for row in (
+                        [dict(sn=1000 + 10 * o, kind="H", family="N", dno="R%03d" % o, data1=header(o))] +
+                        [dict(sn=1000 + 10 * o + 1 + n, kind="D", family="N", dno="R%03d" % o, data1=drug(o, n),
+                              bsn=1000 + 10 * o) for n in range(DRUGS)])])
+                    self.wait_for(lambda: self.hospital.pending() == 0, "the orders saved whole", 30)
+                    self.wait_for(lambda: big5("醫院系統是整筆儲存處方的") in program.log_text(), "the second look earned")
                     writer = RowByRow(self.hospital, orders)
                     writer.join()
                     self.assertIsNone(writer.error)
@@ -93,7 +102,8 @@ class WholeBags:
                     machine.stop()
                     if program:
                         program.stop()
-                expected = {"R%03d" % o: [bag(o, [drug(o, n) for n in range(DRUGS)])] for o in range(orders)}
+                expected = {"R%03d" % o: [bag(o, [drug(o, n) for n in range(DRUGS)])]
+                            for o in list(range(orders)) + list(whole)}
                 self.assertEqual(self.bags(machine), expected)
 
     def test_two_pending_orders_under_one_number_are_held_until_one_is_withdrawn(self):
