@@ -217,7 +217,7 @@ OrderRecord::Recovery OrderRecord::Recover() {
   recovery.unlogged = unlogged_.size();
   toTell_.clear();
   for (const auto& [seq, marking] : unlogged_) toTell_.push_back(seq);
-  logged_.seq = loggedOnDisk_;
+  logged_ = loggedOnDisk_;
   read_ = true;
   trusted_ = false;
   Mend();  // held by another program: mended by a later scan, before any order is begun
@@ -413,31 +413,28 @@ unsigned long OrderRecord::Marked(const OrderOutcome& outcome, const LocalTime& 
 }
 
 void OrderRecord::LinesLogged(unsigned long seq) {
-  if (seq > logged_.seq.load()) logged_.seq = seq;
+  logged_ = std::max(logged_, seq);
 }
 
 std::string OrderRecord::LoggedMark() {
-  unsigned long logged = logged_.seq.load();
+  unsigned long logged = logged_;
   // A marking of an earlier run still to be told (the record was read by a scan, and the log has
   // not yet heard of it) is never passed.
   if (!toTell_.empty()) logged = std::min(logged, toTell_.front() - 1);
   if (logged <= loggedOnDisk_) return "";
   loggedOnDisk_ = logged;
   unlogged_.erase(unlogged_.begin(), unlogged_.upper_bound(logged));
-  // A rewrite leaves them out (LoggedMark's line or not): the record must never say a line it
-  // holds for the log is still missing once it is written.
   return RecordLine(kLogged, std::to_string(logged));
 }
 
 void OrderRecord::WriteLoggedMark() {
-  if (trusted_ && logged_.seq.load() > loggedOnDisk_) {
+  const std::string mark = LoggedMark();  // while the record needs mending, left out of the mending
+  if (trusted_ && !mark.empty()) {
     try {
-      Add("", false);
+      Add(mark, false);
     } catch (const std::exception&) {
       // Written with the mending, before the next order is begun.
     }
-  } else if (!trusted_) {
-    LoggedMark();  // left out of the mending
   }
   StartAfreshWhenIdle();
 }
@@ -579,15 +576,13 @@ bool OrderRecord::RemoveUnfinished(const Order& order) const {
 
 void OrderRecord::Add(const std::string& line, bool durable) {
   if (!trusted_ && !Mend()) throw Fault("寫入", Error("held by another program"));
-  // In the same write: how far the log has got since the last line costs nothing of its own.
-  const std::string text = LoggedMark() + line;
   try {
-    file_.Append(text, durable);
+    file_.Append(line, durable);
   } catch (const std::exception& why) {
     trusted_ = false;
     throw Fault("寫入", why);
   }
-  size_ += text.size();
+  size_ += line.size();
 }
 
 std::string OrderRecord::Content() const {

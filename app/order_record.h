@@ -46,7 +46,6 @@
 // the order waits, or the record stays to be written anew, and a later scan tries again.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <optional>
 #include <set>
@@ -120,8 +119,7 @@ class OrderRecord {
   // log, finds it at its next start (Recovery::unlogged). Returns its place among the markings,
   // for LinesLogged.
   unsigned long Marked(const OrderOutcome& outcome, const LocalTime& when);
-  // The log has the lines of every marking up to `seq`. Called by the window's thread, also
-  // while a scan runs on another: it is put on disk with the record's next line, or by
+  // The log has the lines of every marking up to `seq`, on disk; put in the record by
   // WriteLoggedMark.
   void LinesLogged(unsigned long seq);
   // Puts what LinesLogged was told on disk now; only while no scan runs.
@@ -233,15 +231,10 @@ class OrderRecord {
   std::map<unsigned long, Unlogged> unlogged_;  // by their place among the markings
   std::vector<unsigned long> toTell_;           // of them, read at start and not yet taken
   unsigned long lastMarking_ = 0;
-  // The markings whose lines the log has: told by the window's thread, written to the record by
-  // the thread that writes it (with its next line, so costing no write of its own).
-  struct Logged {
-    Logged() = default;
-    Logged(const Logged& other) : seq(other.seq.load()) {}  // a record is handed over before any scan
-    std::atomic<unsigned long> seq{0};
-  } logged_;
+  unsigned long logged_ = 0;  // the markings whose lines the log has, as LinesLogged was told
   unsigned long loggedOnDisk_ = 0;
-  // The record's next line is to carry how far the log has got: the markings it covers leave it.
+  // The line that says how far the log has got, "" when the record says it already; the
+  // markings it covers leave the record (a rewrite leaves them out, line written or not).
   std::string LoggedMark();
   size_t size_ = 0;  // of the record file
   // False until the record has been read at start, and again after a change failed: the file

@@ -537,7 +537,8 @@ TEST(OrderRecordTest, AMarkingWhoseLogLineNeverCameIsToldAtTheNextStart) {
   const std::string fileOf2 = kFolder + "\\A2.txt";
   {
     OrderRecord record = console.Started();
-    record.LinesLogged(console.Order(record, "1", "A1"));  // its line written,
+    record.LinesLogged(console.Order(record, "1", "A1"));  // its line written, as a scan's end says,
+    record.WriteLoggedMark();
     console.Order(record, "2", "A2");                      // these still on their way
     Mark(record, "3");  // Paused: no file
   }  // killed: what the system was given stays, flushed or not
